@@ -6,8 +6,8 @@
 #include <QTimer>
 
 #include "DownloadReport.h"
+#include "ProgramPaths.h"
 #include "ServiceSettings.h"
-#include "ShippedFiles.h"
 #include "UserPaths.h"
 #include "VolumeRoots.h"
 
@@ -69,6 +69,7 @@ bool CorvaneApp::RunStartup() {
         mainFrame_->show();
     mainFrame_->setWindowTitle(QStringLiteral("Corvane"));
     mainFrame_->repaint();
+    if (env_.startServices) env_.startServices();
     mainFrame_->RunStartupUpdateCheck();
     return true;
 }

@@ -29,6 +29,10 @@ struct AppEnvironment {
     HttpClient& http;
     std::function<void(const QUrl&)> openUrl;
     std::filesystem::path instanceLock;  // the per-user single-instance lock file
+    // Brings up what the services need (the bundled quote gateway) once this
+    // copy is known to be the only one, before anything asks them; may be
+    // empty.
+    std::function<void()> startServices;
 };
 
 // The application object: start-up and exit, the settings record for the

@@ -1,9 +1,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 
+#include "BundledGateway.h"
 #include "CorvaneApp.h"
 #include "CurlHttpClient.h"
+#include "GatewayStartup.h"
 #include "MessageBoxPrompt.h"
+#include "ProgramPaths.h"
 #include "QSettingsStore.h"
 #include "QtSoundOutput.h"
 #include "UrlOpening.h"
@@ -22,11 +25,23 @@ int main(int argc, char** argv) {
     corvane::SystemClock clock;
     corvane::QtSoundOutput sound;
     corvane::CurlHttpClient http;
+    // Declared before the app, so the gateway it may start outlives it.
+    corvane::BundledGateway gateway;
+    auto startGateway = [&] {
+        // A server that takes the connection but stays silent is not waited
+        // on for a download's minute.
+        corvane::CurlHttpClient probe(false, 5);
+        if (const auto problem = corvane::EnsureBundledGateway(
+                store, probe, corvane::ProgramDirectory() / "corvane-gateway",
+                corvane::ShippedDirectory(), gateway))
+            (void)prompt.Show(*problem, "Corvane", corvane::PromptIcon::Warning,
+                              corvane::PromptButtons::Ok);
+    };
     corvane::CorvaneApp app(
         {store, prompt, clock, sound, http,
          corvane::OpenerTellingFailures(
              prompt, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-         corvane::UserDataDir() / "corvane.lock"});
+         corvane::UserDataDir() / "corvane.lock", startGateway});
     if (!app.RunStartup()) return 1;
     if (corvane::CMainFrame* frame = app.MainFrame()) {
         prompt.SetOwner(frame);

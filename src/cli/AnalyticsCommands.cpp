@@ -106,8 +106,7 @@ int IndexCommand(const CommandLine& line, CliContext& context) {
         context.err << "corvane-cli: index needs --type equal, cap or volume\n";
         return kExitUsage;
     }
-    const ServiceUrls services = line.Value("--services") ? AllServicesAt(*line.Value("--services"))
-                                                          : LoadServiceUrls(*UserSettings());
+    const ServiceUrls services = CommandServices(line, context);
     CurlHttpClient http;
     FetchSession session{http, context.prompt};
     QuietProgress progress;

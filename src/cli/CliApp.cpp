@@ -3,10 +3,15 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "AnalyticsCommands.h"
+#include "BundledGateway.h"
+#include "CurlHttpClient.h"
 #include "DownloadCommands.h"
 #include "ExportCommands.h"
+#include "GatewayStartup.h"
+#include "ProgramPaths.h"
 #include "SchedulerCommands.h"
 #include "StoreCommands.h"
 #include "StreamPrompt.h"
@@ -115,15 +120,8 @@ int UsageError(std::ostream& err, const std::string& problem) {
     return kExitUsage;
 }
 
-}  // namespace
-
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const SystemClock clock;
-    return RunCli(args, out, err, clock);
-}
-
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           const Clock& clock) {
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const Clock& clock, std::function<void(const SettingsStore&)> startServices) {
     if (args.empty()) return UsageError(err, "no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         out << kUsage;
@@ -149,8 +147,33 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!wait) return UsageError(err, "--wait takes whole seconds, at most 86400");
 
     StreamPrompt prompt(err);
-    CliContext context{out, err, prompt, clock, *wait};
+    CliContext context{out, err, prompt, clock, *wait, std::move(startServices)};
     return command.run(*line, context);
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const SystemClock clock;
+    // Declared before the command runs, so a gateway it starts serves the
+    // whole command and stops when the tool ends.
+    BundledGateway gateway;
+    bool started = false;
+    auto startGateway = [&](const SettingsStore& settings) {
+        if (std::exchange(started, true)) return;
+        CurlHttpClient probe(false, 5);
+        StreamPrompt prompt(err);
+        if (const auto problem =
+                EnsureBundledGateway(settings, probe, ProgramDirectory() / "corvane-gateway",
+                                     ShippedDirectory(), gateway))
+            (void)prompt.Show(*problem, "Corvane", PromptIcon::Warning, PromptButtons::Ok);
+    };
+    return RunCommand(args, out, err, clock, startGateway);
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const Clock& clock) {
+    return RunCommand(args, out, err, clock, {});
 }
 
 }  // namespace corvane

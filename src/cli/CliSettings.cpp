@@ -1,6 +1,7 @@
 #include "CliSettings.h"
 
 #include "InMemorySettingsStore.h"
+#include "ServiceSettings.h"
 #ifdef CORVANE_HAVE_QT
 #include "QSettingsStore.h"
 #endif
@@ -13,6 +14,13 @@ std::unique_ptr<SettingsStore> UserSettings() {
 #else
     return std::make_unique<InMemorySettingsStore>();
 #endif
+}
+
+ServiceUrls CommandServices(const CommandLine& line, CliContext& context) {
+    if (const auto base = line.Value("--services")) return AllServicesAt(*base);
+    const std::unique_ptr<SettingsStore> settings = UserSettings();
+    if (context.startServices) context.startServices(*settings);
+    return LoadServiceUrls(*settings);
 }
 
 }  // namespace corvane

@@ -2,12 +2,20 @@
 
 #include <memory>
 
+#include "CDownloader.h"
+#include "CommandLine.h"
 #include "SettingsStore.h"
+#include "StoreCommands.h"
 
 namespace corvane {
 
 // The user's settings, as the app keeps them (in memory only when the tool
 // was built without Qt).
 std::unique_ptr<SettingsStore> UserSettings();
+
+// The services a command talks to: all at --services URL, else those of the
+// settings, with the bundled gateway brought up when they are on this
+// machine and nothing answers there.
+ServiceUrls CommandServices(const CommandLine& line, CliContext& context);
 
 }  // namespace corvane

@@ -75,8 +75,7 @@ std::optional<RunOptions> ReadRunOptions(const CommandLine& line, CliContext& co
     options.from = *from;
     options.to = *to;
     options.period = *period;
-    options.services = line.Value("--services") ? AllServicesAt(*line.Value("--services"))
-                                                : LoadServiceUrls(*UserSettings());
+    options.services = CommandServices(line, context);
     return options;
 }
 

@@ -63,8 +63,7 @@ int RunDueTasks(const TaskTable& tasks, const CommandLine& line, CliContext& con
         context.prompt.Show(text, kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
         return kExitFailure;
     }
-    const ServiceUrls services = line.Value("--services") ? AllServicesAt(*line.Value("--services"))
-                                                          : LoadServiceUrls(*UserSettings());
+    const ServiceUrls services = CommandServices(line, context);
     const std::filesystem::path reportPath = DefaultReportPath();
     int status = kExitOk;
     for (std::size_t slot : claim.slots) {

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <chrono>
-
+#include <functional>
 #include <ostream>
 
 #include "Clock.h"
 #include "CommandLine.h"
 #include "Prompt.h"
+#include "SettingsStore.h"
 
 namespace corvane {
 
@@ -17,6 +18,9 @@ struct CliContext {
     const Clock& clock;
     // How long a writer waits for another program to let go of a directory.
     std::chrono::milliseconds wait{0};
+    // Brings up the bundled quote gateway when the settings' services need
+    // it; empty where nothing is to be started (tests name their gateway).
+    std::function<void(const SettingsStore&)> startServices;
 };
 
 // The data-directory commands. Each returns the process exit status.

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "FetchSession.h"
+#include "LoopbackPort.h"
 #include "RecordingHttpClient.h"
 #include "RecordingPrompt.h"
 
@@ -15,21 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-// A loopback port that nothing listens on: bound to an ephemeral port,
-// noted, closed. Connecting to it is refused.
-int ClosedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound =
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(fd);
-    return bound ? ntohs(address.sin_port) : -1;
-}
+using ::testing::StartsWith;
 
 // Answers with the results it is given, in turn, the last one for good;
 // every URL is noted.
@@ -85,6 +72,9 @@ TEST_F(FetchSessionTest, ARefusedConnectionOverLoopbackIsToldAtOnce) {
     EXPECT_EQ(prompt_.shown[0].caption, "Corvane Error Message");
     // The text keeps the word of the transient classes; the flag told it apart.
     EXPECT_THAT(prompt_.shown[0].text, HasSubstr("could not be established"));
+    // The service is named, without the request's path and query.
+    EXPECT_THAT(prompt_.shown[0].text,
+                StartsWith("Service http://127.0.0.1:" + std::to_string(port) + ": "));
 }
 
 // Once a service has been there (it timed out), a refusal is it restarting:

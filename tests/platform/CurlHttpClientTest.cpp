@@ -6,25 +6,12 @@
 
 #include "CurlHttpClient.h"
 #include "GatewayProcess.h"
+#include "LoopbackPort.h"
 
 namespace corvane::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-// A loopback port that nothing listens on: bound, noted, closed.
-int ClosedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound =
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(fd);
-    return bound ? ntohs(address.sin_port) : -1;
-}
 
 TEST(CurlHttpClientTest, ARefusedConnectionIsFlaggedAndKeepsItsTransientWord) {
     const int port = ClosedLoopbackPort();
