@@ -6,7 +6,6 @@
 #include <QTimer>
 
 #include "DownloadReport.h"
-#include "ProgramPaths.h"
 #include "ServiceSettings.h"
 #include "UserPaths.h"
 #include "VolumeRoots.h"
@@ -31,7 +30,7 @@ CorvaneApp::~CorvaneApp() = default;
 
 bool CorvaneApp::RunStartup() {
     LoadSettings();
-    const std::filesystem::path shipped = ShippedDirectory();
+    const std::filesystem::path& shipped = env_.shipped;
     const std::filesystem::path icon = shipped / "icons" / "corvane.png";
     QApplication::setWindowIcon(QIcon(QString::fromStdString(icon.string())));
     FrameServices services{env_.openUrl,

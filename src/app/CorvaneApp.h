@@ -29,6 +29,7 @@ struct AppEnvironment {
     HttpClient& http;
     std::function<void(const QUrl&)> openUrl;
     std::filesystem::path instanceLock;  // the per-user single-instance lock file
+    std::filesystem::path shipped;       // help, sounds, icons shipped with the program
     // Brings up what the services need (the bundled quote gateway) once this
     // copy is known to be the only one, before anything asks them; may be
     // empty.

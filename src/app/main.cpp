@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
         {store, prompt, clock, sound, http,
          corvane::OpenerTellingFailures(
              prompt, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-         corvane::UserDataDir() / "corvane.lock", startGateway});
+         corvane::UserDataDir() / "corvane.lock", corvane::ShippedDirectory(), startGateway});
     if (!app.RunStartup()) return 1;
     if (corvane::CMainFrame* frame = app.MainFrame()) {
         prompt.SetOwner(frame);

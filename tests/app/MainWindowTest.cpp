@@ -45,9 +45,10 @@ protected:
     }
 
     CorvaneApp& Start() {
-        app_ = std::make_unique<CorvaneApp>(AppEnvironment{
-            *store_, prompt_, clock_, sound_, http_,
-            [this](const QUrl& url) { opened_.push_back(url); }, dir_ / "run" / "corvane.lock"});
+        app_ = std::make_unique<CorvaneApp>(
+            AppEnvironment{*store_, prompt_, clock_, sound_, http_,
+                           [this](const QUrl& url) { opened_.push_back(url); },
+                           dir_ / "run" / "corvane.lock", CORVANE_SHARE_DIR});
         EXPECT_TRUE(app_->RunStartup());
         return *app_;
     }
