@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "CivilDate.h"
+
 namespace corvane::gateway {
 namespace {
 
@@ -20,6 +22,8 @@ std::optional<DailyBar> ParseCsvRow(const std::string& line) {
     DailyBar bar;
     bar.date = std::atoi(d.substr(0, 4).c_str()) * 10000 + std::atoi(d.substr(5, 2).c_str()) * 100 +
                std::atoi(d.substr(8, 2).c_str());
+    // The demo replay and the weekly bars count days from these dates.
+    if (!IsCivilDate(bar.date)) return std::nullopt;
     double* values[] = {&bar.open, &bar.high, &bar.low, &bar.close, &bar.volume, &bar.adjClose};
     for (int i = 0; i < 6; ++i) *values[i] = std::strtod(fields[i + 1].c_str(), nullptr);
     return bar;
@@ -68,9 +72,9 @@ std::string PercentDecode(const std::string& text) {
     return decoded;
 }
 
-DailyHistory DailyHistory::Load(const std::filesystem::path& directory) {
+DailyHistory DailyHistory::Load(const std::filesystem::path& directory, std::error_code& error) {
     DailyHistory history;
-    std::error_code error;
+    error.clear();
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
         if (entry.path().extension() != ".csv") continue;
         const std::string stem = entry.path().stem().string();
@@ -94,6 +98,21 @@ void DailyHistory::Add(const std::string& symbol, std::vector<DailyBar> bars) {
     std::sort(bars.begin(), bars.end(),
               [](const DailyBar& a, const DailyBar& b) { return a.date < b.date; });
     bars_[UpperCase(symbol)] = std::move(bars);
+}
+
+void DailyHistory::ReplayBefore(std::int32_t today) {
+    for (auto& [symbol, bars] : bars_) {
+        if (bars.empty()) continue;
+        const int days = ReplayShiftDays(bars.back().date, today);
+        if (days == 0) continue;
+        for (DailyBar& bar : bars) bar.date = AddDays(bar.date, days);
+        shiftDays_[symbol] = days;
+    }
+}
+
+int DailyHistory::ShiftDays(const std::string& symbol) const {
+    const auto found = shiftDays_.find(UpperCase(symbol));
+    return found == shiftDays_.end() ? 0 : found->second;
 }
 
 const std::vector<DailyBar>* DailyHistory::Find(const std::string& symbol) const {

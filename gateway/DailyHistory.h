@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace corvane::gateway {
@@ -19,20 +20,30 @@ struct DailyBar {
 // holding characters a file name cannot (such as "/") is written
 // percent-encoded in its file name: "BRK%2FB.csv" serves BRK/B. Symbols are
 // matched without regard to case. An optional "shares.csv" holds
-// "SYMBOL,shares outstanding" lines.
+// "SYMBOL,shares outstanding" lines. Rows whose date is no calendar date are
+// left out.
 class DailyHistory {
 public:
-    static DailyHistory Load(const std::filesystem::path& directory);
+    // A folder that cannot be listed sets `error` and gives an empty history.
+    static DailyHistory Load(const std::filesystem::path& directory, std::error_code& error);
 
     // Bars oldest first; no value for an unknown symbol.
     const std::vector<DailyBar>* Find(const std::string& symbol) const;
     std::optional<std::int64_t> Shares(const std::string& symbol) const;
+    bool Empty() const { return bars_.empty(); }
 
     void Add(const std::string& symbol, std::vector<DailyBar> bars);
+
+    // Moves each symbol's dates by whole weeks so that its history ends on the
+    // last weekday before `today` (see ReplayShiftDays), for the demo replay.
+    void ReplayBefore(std::int32_t today);
+    // The days a symbol's dates were moved by ReplayBefore; 0 when not moved.
+    int ShiftDays(const std::string& symbol) const;
 
 private:
     std::map<std::string, std::vector<DailyBar>> bars_;
     std::map<std::string, std::int64_t> shares_;
+    std::map<std::string, int> shiftDays_;
 };
 
 // Weekly (weeks from Monday) and monthly bars from daily ones: first open,

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "SymbolPages.h"
+#include "TextFormat.h"
+
 namespace corvane::gateway {
 namespace {
-
-constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string Value(const Query& query, const std::string& key, const std::string& fallback = "") {
     const auto found = query.find(key);
@@ -47,39 +47,6 @@ std::string IsoDate(std::int32_t date) {
     return buffer;
 }
 
-// Digits grouped by three with commas, as the quote page writes numbers.
-std::string GroupThousands(const std::string& digits) {
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
-std::string Thousands(long long value) {
-    std::string text = value < 0 ? "-" : "";
-    text += GroupThousands(std::to_string(value < 0 ? -value : value));
-    return text;
-}
-
-// "1,234.56"
-std::string Money(double value) {
-    char price[64];
-    std::snprintf(price, sizeof price, "%.2f", value < 0 ? -value : value);
-    const std::string text = price;
-    const std::size_t point = text.find('.');
-    std::string money = value < 0 ? "-" : "";
-    money += GroupThousands(text.substr(0, point));
-    money += text.substr(point);
-    return money;
-}
-
-std::string MonthDay(std::int32_t date) {
-    return std::string(kMonthNames[(date / 100 % 100 + 11) % 12]) + " " +
-           std::to_string(date % 100);
-}
-
 Answer NotFound() {
     return {404, "text/html",
             "<html><head><title>Not Found</title></head>\n"
@@ -87,8 +54,9 @@ Answer NotFound() {
 }
 
 Answer Page(const std::string& title) {
+    const std::string escaped = HtmlEscape(title);
     return {200, "text/html",
-            "<html><head><title>" + title + "</title></head><body><h1>" + title +
+            "<html><head><title>" + escaped + "</title></head><body><h1>" + escaped +
                 "</h1></body></html>\n"};
 }
 
@@ -113,8 +81,8 @@ Answer QuoteService::Handle(const std::string& path, const Query& query) const {
     if (path == "/table.csv") return HistoryTable(query);
     if (path == "/d/quotes.csv") return Quotes(query);
     if (path == "/q") return QuotePage(query);
-    if (path == "/q/ta") return Page("Technical analysis of " + Value(query, "s"));
-    if (path == "/q/ks") return Page("Key statistics of " + Value(query, "s"));
+    if (path == "/q/ta") return SymbolPage(query, true);
+    if (path == "/q/ks") return SymbolPage(query, false);
     if (path == "/FOREXQUOTE.txt") return ForexQuotes(query);
     if (path == "/forum/symboldatabaseex2.txt") return SymbolDatabase();
     if (path == "/updates.asp") return Updates();
@@ -186,7 +154,7 @@ Answer QuoteService::QuotePage(const Query& query) const {
     const DailyBar* previous = nullptr;
     const DailyBar* bar = bars ? QuoteBar(*bars, &previous) : nullptr;
     if (bar == nullptr || !symbol.starts_with("^")) return Page("No quote for " + symbol);
-    std::string body = "<html><head><title>" + symbol + "</title></head><body>\n";
+    std::string body = "<html><head><title>" + HtmlEscape(symbol) + "</title></head><body>\n";
     body += "<div>U.S. Markets closed " + MonthDay(bar->date) + ", 4:00PM ET</div>\n";
     body += "<table>\n";
     body += "<tr><th>Index Value:</th><td><b>" + Money(bar->close) + "</b></td></tr>\n";
@@ -194,10 +162,23 @@ Answer QuoteService::QuotePage(const Query& query) const {
     body += "<tr><th>Open:</th><td>" + Money(bar->open) + "</td></tr>\n";
     body += "<tr><th>Day's Range:</th><td><span>" + Money(bar->low) + "</span> - <span>" +
             Money(bar->high) + "</span></td></tr>\n";
-    body += "<tr><th>Volume:</th><td>" + Thousands(static_cast<long long>(bar->volume)) +
-            "</td></tr>\n";
+    body += "<tr><th>Volume:</th><td>" + WholeThousands(bar->volume) + "</td></tr>\n";
     body += "</table></body></html>\n";
     return {200, "text/html", body};
+}
+
+Answer QuoteService::SymbolPage(const Query& query, bool chart) const {
+    const std::string symbol = Value(query, "s");
+    std::string key = symbol;
+    const std::vector<DailyBar>* bars = history_.Find(key);
+    // The store holds a currency pair as a symbol with "$", the pair its last six characters.
+    if (bars == nullptr && symbol.find('$') != std::string::npos && symbol.size() >= 6) {
+        key = symbol.substr(symbol.size() - 6);
+        bars = history_.Find(key);
+    }
+    if (bars == nullptr || bars->empty()) return UnknownSymbolPage(symbol);
+    const PageSubject subject{symbol, *bars, history_.ShiftDays(key), options_.demo};
+    return chart ? ChartPage(subject) : StatisticsPage(subject);
 }
 
 Answer QuoteService::ForexQuotes(const Query& query) const {

@@ -6,15 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "Answer.h"
 #include "DailyHistory.h"
 
 namespace corvane::gateway {
-
-struct Answer {
-    int status = 200;
-    std::string contentType = "text/plain";
-    std::string body;
-};
 
 // Query values as decoded from the request.
 using Query = std::multimap<std::string, std::string>;
@@ -29,10 +24,12 @@ struct ServiceOptions {
     std::optional<std::int32_t> today;  // the quote day; the latest bar when absent
     std::string latestVersion;          // update code offered by /updates.asp; empty: none
     std::filesystem::path shareDir;     // where SymbolDatabaseEx2.dta is served from
+    bool demo = false;  // the history is the demo replay: the pages say its dates are shifted
 };
 
 // Answers every path of the quote provider, the FOREX service and the
-// maker's server from a DailyHistory, in the layouts their callers read.
+// maker's server from a DailyHistory, in the layouts their callers read;
+// /q/ta and /q/ks are a chart and a statistics page of the bars for a browser.
 class QuoteService {
 public:
     QuoteService(DailyHistory history, ServiceOptions options);
@@ -42,6 +39,7 @@ private:
     Answer HistoryTable(const Query& query) const;
     Answer Quotes(const Query& query) const;
     Answer QuotePage(const Query& query) const;
+    Answer SymbolPage(const Query& query, bool chart) const;
     Answer ForexQuotes(const Query& query) const;
     Answer SymbolDatabase() const;
     Answer Updates() const;

@@ -158,11 +158,17 @@ std::string YahooSymbol(const std::string& symbol) {
         "SI", "BK", "JK", "KL", "NS", "BO", "TA", "SR", "QA", "KW", "JO", "CA", "IL",
         "SG", "DU", "HM", "MU", "BE", "XC", "VX", "TL", "RG", "VS", "IC", "TI"};
     std::string upper = UpperCase(symbol);
+    if (upper.find('$') != std::string::npos && upper.size() >= 6)
+        return YahooPairSymbol(upper.substr(upper.size() - 6));
     const std::size_t dot = upper.rfind('.');
     if (dot == std::string::npos || dot == 0 || upper[0] == '^') return upper;
     if (kExchangeSuffixes.count(upper.substr(dot + 1))) return upper;
     upper[dot] = '-';
     return upper;
+}
+
+std::string YahooPairSymbol(const std::string& pair) {
+    return UpperCase(pair) + "=X";
 }
 
 }  // namespace corvane::gateway

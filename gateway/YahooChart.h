@@ -29,7 +29,11 @@ std::optional<ChartAnswer> ParseChart(const std::string& json);
 
 // The symbol as Yahoo spells it: upper case, "^" kept; a US class share's
 // dot becomes a dash (BRK.B -> BRK-B) while an exchange suffix stays
-// (VOD.L, WSU.DE, ENI.MI).
+// (VOD.L, WSU.DE, ENI.MI); a currency pair as the store holds it (a symbol
+// with "$", the pair its last six characters) is asked as <PAIR>=X.
 std::string YahooSymbol(const std::string& symbol);
+
+// A currency pair ("EURUSD") as Yahoo spells it: "EURUSD=X".
+std::string YahooPairSymbol(const std::string& pair);
 
 }  // namespace corvane::gateway

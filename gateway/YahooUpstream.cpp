@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "SymbolPages.h"
+#include "TextFormat.h"
+
 namespace corvane::gateway {
 namespace {
 
@@ -24,19 +27,18 @@ std::int64_t EpochOf(std::int32_t date) {
     return sys_days{ymd}.time_since_epoch().count() * kDay;
 }
 
-std::string PathSegment(const std::string& text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '=') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+// The provider's own page of a symbol, for the browser: the chart (/q/ta) or
+// the key statistics (/q/ks).
+Answer ProviderPage(const std::string& path, const std::string& symbol) {
+    if (symbol.empty()) return UnknownSymbolPage(symbol);
+    const std::string yahoo = PercentEncode(YahooSymbol(symbol));
+    Answer answer{302, "text/html", "", ""};
+    answer.location = path == "/q/ta"
+                          ? "https://finance.yahoo.com/chart/" + yahoo
+                          : "https://finance.yahoo.com/quote/" + yahoo + "/key-statistics";
+    answer.body = "<html><body><a href=\"" + HtmlEscape(answer.location) + "\">" +
+                  HtmlEscape(answer.location) + "</a></body></html>\n";
+    return answer;
 }
 
 Answer NotFound() {
@@ -64,6 +66,7 @@ Answer YahooUpstream::Handle(const std::string& path, const Query& query) {
     if (path == "/d/quotes.csv" && Value(query, "f") == "f6") return local_.Handle(path, query);
     if (path == "/d/quotes.csv" || path == "/q") return Latest(path, query);
     if (path == "/FOREXQUOTE.txt") return Forex(query);
+    if (path == "/q/ta" || path == "/q/ks") return ProviderPage(path, Value(query, "s"));
     return local_.Handle(path, query);
 }
 
@@ -82,7 +85,7 @@ YahooUpstream::Chart YahooUpstream::FetchChart(const std::string& symbol, std::i
         chart.answer.emplace();
         return chart;
     }
-    const std::string request = "/v8/finance/chart/" + PathSegment(YahooSymbol(symbol)) +
+    const std::string request = "/v8/finance/chart/" + PercentEncode(YahooSymbol(symbol)) +
                                 "?period1=" + std::to_string(period1) +
                                 "&period2=" + std::to_string(period2) + "&interval=" + interval +
                                 "&events=div%2Csplit";
@@ -145,7 +148,7 @@ Answer YahooUpstream::Forex(const Query& query) {
     const char* interval = p == "9" ? "1wk" : p == "10" ? "1mo" : "1d";
     const std::int32_t from = QueryDate(query, "mf", "df", "yf", 19700101);
     const std::int32_t to = QueryDate(query, "mt", "dt", "yt", Today("UTC"));
-    Chart chart = FetchChart(pair + "=X", from, to, interval);
+    Chart chart = FetchChart(YahooPairSymbol(pair), from, to, interval);
     if (!chart.answer) return chart.failure;
     std::vector<DailyBar> bars;
     for (const DailyBar& bar : chart.answer->bars)

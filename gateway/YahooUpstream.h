@@ -11,7 +11,8 @@
 namespace corvane::gateway {
 
 // Answers the system's requests from Yahoo's v8 chart API, in the layouts
-// the local data mode gives. Paths that are not about quotes go to `local`.
+// the local data mode gives. The chart and statistics pages redirect to the
+// provider's own pages. Paths that are not about quotes go to `local`.
 class YahooUpstream {
 public:
     // nowSeconds: the clock, for "today" (tests fix it).

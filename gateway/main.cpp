@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "CivilDate.h"
 #include "QuoteService.h"
 #include "YahooUpstream.h"
 
@@ -25,9 +28,15 @@ constexpr const char* kUsage =
     "usage: corvane-gateway [--port N] [--bind ADDR] [--data DIR] [--share DIR]\n"
     "                       [--today YYYYMMDD] [--latest-version CODE]\n"
     "                       [--fail-first N] [--delay-ms MS]\n"
-    "                       [--upstream local|yahoo] [--upstream-url URL] [--cache-dir DIR]\n"
-    "                       [--upstream-backoff-ms MS] [--upstream-retries N]\n"
+    "                       [--upstream local|demo|yahoo] [--upstream-url URL]\n"
+    "                       [--cache-dir DIR] [--upstream-backoff-ms MS] [--upstream-retries N]\n"
+    "--upstream local (the default) answers from the daily bars in --data as they are.\n"
+    "--upstream demo answers from the same bars, each history moved by whole weeks so\n"
+    "  that it ends on the last weekday before today: historical prices on shifted dates.\n"
     "--upstream yahoo answers from Yahoo's chart API (live quotes) instead of --data.\n"
+    "--data defaults to <bin>/../share/corvane/gateway-data and --share to\n"
+    "  <bin>/../share/corvane, <bin> being the directory of the executable.\n"
+    "--today defaults to the machine's local date.\n"
     "--port 0 picks a free port and prints it as the first line of standard output.\n";
 
 // Each read of a request and each write of an answer gets this long before the
@@ -45,9 +54,10 @@ constexpr std::size_t kWorkerThreads = 32;
 struct Options {
     int port = 8470;
     std::string bind = "127.0.0.1";
-    std::string data = "share/gateway-data";
-    std::string share = "share";
+    std::string data;   // empty: beside the executable
+    std::string share;  // empty: beside the executable
     ServiceOptions service;
+    bool validToday = true;
     int failFirst = 0;
     int delayMs = 0;
     std::string upstream = "local";
@@ -69,7 +79,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         {"--bind", text(options.bind)},
         {"--data", text(options.data)},
         {"--share", text(options.share)},
-        {"--today", [&](const std::string& v) { options.service.today = std::atoi(v.c_str()); }},
+        {"--today",
+         [&](const std::string& v) {
+             options.service.today = std::atoi(v.c_str());
+             options.validToday = v.size() == 8 &&
+                                  v.find_first_not_of("0123456789") == std::string::npos &&
+                                  IsCivilDate(*options.service.today);
+         }},
         {"--latest-version", text(options.service.latestVersion)},
         {"--fail-first", number(options.failFirst)},
         {"--delay-ms", number(options.delayMs)},
@@ -84,20 +100,74 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         if (found == flags.end()) return false;
         found->second(argv[i + 1]);
     }
-    return argc % 2 == 1;
+    return argc % 2 == 1 && options.validToday &&
+           (options.upstream == "local" || options.upstream == "demo" ||
+            options.upstream == "yahoo");
+}
+
+// The shipped files live in ../share/corvane beside bin/, in the build tree as
+// in an install; the old paths relative to the working directory are the last
+// resort when the executable cannot be found.
+std::filesystem::path DefaultShareDir() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || executable.empty()) return "share";
+    return (executable.parent_path() / ".." / "share" / "corvane").lexically_normal();
+}
+
+void ApplyDefaultFolders(Options& options) {
+    if (!options.data.empty() && !options.share.empty()) return;
+    const std::filesystem::path share = DefaultShareDir();
+    if (options.data.empty()) options.data = (share / "gateway-data").string();
+    if (options.share.empty()) options.share = share.string();
+}
+
+std::int32_t LocalToday() {
+    // Read once at start-up, before any thread could call the C library's clock too.
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    if (local == nullptr) return 19700101;
+    return (local->tm_year + 1900) * 10000 + (local->tm_mon + 1) * 100 + local->tm_mday;
+}
+
+// The bars to serve. Local and demo data must be there: a folder that cannot
+// be read ends the start; one without a symbol is served, with a warning, as
+// some uses need only its other files. Yahoo mode reads only shares.csv from it.
+std::optional<DailyHistory> LoadHistory(const Options& options) {
+    std::error_code error;
+    DailyHistory history = DailyHistory::Load(options.data, error);
+    const bool live = options.upstream == "yahoo";
+    if (error) {
+        std::cerr << "corvane-gateway: " << (live ? "warning: " : "")
+                  << "cannot read the data folder " << options.data << ": " << error.message()
+                  << "\n";
+        if (!live) return std::nullopt;
+    } else if (history.Empty() && !live) {
+        std::cerr << "corvane-gateway: warning: the data folder " << options.data
+                  << " holds no <SYMBOL>.csv: every symbol is unknown\n";
+    }
+    if (options.upstream == "demo")
+        history.ReplayBefore(options.service.today.value_or(LocalToday()));
+    return history;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    if (!ParseOptions(argc, argv, options) ||
-        (options.upstream != "local" && options.upstream != "yahoo")) {
+    if (!ParseOptions(argc, argv, options)) {
         std::cerr << kUsage;
         return 2;
     }
+    ApplyDefaultFolders(options);
     options.service.shareDir = options.share;
-    const QuoteService service(DailyHistory::Load(options.data), options.service);
+    options.service.demo = options.upstream == "demo";
+    std::optional<DailyHistory> history = LoadHistory(options);
+    if (!history) return 1;
+    // A replayed history never reaches today: the day quote is its latest bar,
+    // as when the market has not opened yet, whatever day --today names.
+    if (options.service.demo) options.service.today.reset();
+    const QuoteService service(std::move(*history), options.service);
     UpstreamFetcher fetcher(options.upstreamUrl,
                             options.cacheDir.empty() ? DefaultUpstreamCacheDir()
                                                      : std::filesystem::path(options.cacheDir),
@@ -165,6 +235,7 @@ int main(int argc, char** argv) {
         const Answer answer =
             live ? yahoo.Handle(request.path, query) : service.Handle(request.path, query);
         response.status = answer.status;
+        if (!answer.location.empty()) response.set_header("Location", answer.location);
         response.set_content(answer.body, answer.contentType);
     });
 

@@ -3,6 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -19,6 +25,7 @@ namespace {
 
 using nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::vector<std::string> SplitFields(const std::string& line) {
     std::vector<std::string> fields;
@@ -92,6 +99,13 @@ TEST(YahooChartTest, SymbolsAsYahooSpellsThem) {
         {"^GSPC", "^GSPC"}, {"MSFT", "MSFT"},   {"EURUSD=X", "EURUSD=X"},
     };
     for (const auto& [given, yahoo] : cases) EXPECT_EQ(YahooSymbol(given), yahoo) << given;
+}
+
+// The store holds a currency pair as a symbol with "$", the pair its last six characters.
+TEST(YahooChartTest, StoresCurrencyPairsAsYahooSpellsThem) {
+    EXPECT_EQ(YahooSymbol("$eurusd"), "EURUSD=X");
+    EXPECT_EQ(YahooSymbol("FX$GBPJPY"), "GBPJPY=X");
+    EXPECT_EQ(YahooPairSymbol("eurgbp"), "EURGBP=X");
 }
 
 // Replays recorded answers on loopback, as Yahoo would give them.
@@ -233,6 +247,58 @@ TEST_F(YahooUpstreamTest, UnknownSymbolAndRateLimits) {
     const HttpResult refused = Get("/table.csv?s=BUSY&a=00&b=02&c=2021&d=00&e=02&f=2021&g=d");
     EXPECT_FALSE(refused.ok);
     EXPECT_THAT(refused.error, HasSubstr("Too Many Requests"));
+}
+
+// The head of an answer as it crossed the wire: httplib's client decodes a
+// Location header before handing it over.
+std::string RawHead(int port, const std::string& path) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const timeval bound{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request =
+            "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                answer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return answer.substr(0, answer.find("\r\n\r\n") + 2);
+}
+
+// The chart and statistics pages are the provider's own: the browser is sent
+// there with the symbol spelled as for the chart API, and upstream is not asked.
+TEST_F(YahooUpstreamTest, PagesRedirectToTheProvidersOwn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/q/ta?s=brk.b&t=6m&l=on&z=m&q=b&p=e20,m50,m200&a=m26-12-9,ss&c=",
+         "https://finance.yahoo.com/chart/BRK-B"},
+        {"/q/ks?s=brk.b", "https://finance.yahoo.com/quote/BRK-B/key-statistics"},
+        {"/q/ta?s=%5EGSPC", "https://finance.yahoo.com/chart/%5EGSPC"},
+        {"/q/ks?s=vod.l", "https://finance.yahoo.com/quote/VOD.L/key-statistics"},
+        {"/q/ta?s=%24EURUSD", "https://finance.yahoo.com/chart/EURUSD=X"},
+        // Whatever the symbol holds stays inside the one path segment and header.
+        {"/q/ks?s=a%2Fb%3Fc%0D%0ASet-Cookie%3A%20x",
+         "https://finance.yahoo.com/quote/A%2FB%3FC%0D%0ASET-COOKIE%3A%20X/key-statistics"},
+    };
+    for (const auto& [path, location] : cases) {
+        const std::string head = RawHead(gateway_.Port(), path);
+        EXPECT_TRUE(head.starts_with("HTTP/1.1 302 ")) << head;
+        EXPECT_THAT(head, HasSubstr("\r\nLocation: " + std::string(location) + "\r\n"));
+        EXPECT_THAT(head, Not(HasSubstr("\nSET-COOKIE"))) << path;
+    }
+    httplib::Client client("127.0.0.1", gateway_.Port());
+    const auto empty = client.Get("/q/ta?s=");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 404);
+    EXPECT_EQ(fake_.requests, 0);
 }
 
 }  // namespace
