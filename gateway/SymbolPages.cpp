@@ -323,6 +323,10 @@ KeyFigures Figures(const std::vector<DailyBar>& bars) {
     return figures;
 }
 
+const char* BarsWord(std::size_t count, const char* one, const char* more) {
+    return count == 1 ? one : more;
+}
+
 std::string Signed(double value, int decimals) {
     const std::string text = Fixed(value, decimals);
     return text.front() == '-' || text.find_first_not_of("0.,") == std::string::npos ? text
@@ -374,11 +378,12 @@ std::string StatisticsTable(const std::vector<DailyBar>& bars) {
         Row("Average volume", Figure("average-volume", WholeThousands(f.averageVolume)),
             "per day over the last " + std::to_string(kAverageVolumeMonths) + " months: " +
                 Figure("average-volume-bars", Thousands(static_cast<long long>(f.volumeBars))) +
-                " bars from " + LongDate(f.volumeFrom) + " to " + LongDate(f.last->date));
+                BarsWord(f.volumeBars, " bar", " bars") + " from " + LongDate(f.volumeFrom) +
+                " to " + LongDate(f.last->date));
     table += Row("First date held", Figure("first-date", DayAndDate(bars.front().date)), "");
-    table += Row(
-        "Last date held", Figure("last-date-held", DayAndDate(f.last->date)),
-        Figure("bar-count", Thousands(static_cast<long long>(bars.size()))) + " daily bars held");
+    table += Row("Last date held", Figure("last-date-held", DayAndDate(f.last->date)),
+                 Figure("bar-count", Thousands(static_cast<long long>(bars.size()))) +
+                     BarsWord(bars.size(), " daily bar held", " daily bars held"));
     return table + "</table>\n";
 }
 
@@ -394,9 +399,9 @@ Answer ChartPage(const PageSubject& subject) {
     body += "<p class=\"sub\">" + LongDate(bars[first].date) + " &ndash; " +
             LongDate(bars.back().date) + " &middot; " +
             Thousands(static_cast<long long>(bars.size() - first)) +
-            " daily bars &middot; last close " + Fixed(bars.back().close, PriceDecimals(bars)) +
-            " on " + DayAndDate(bars.back().date) + " &middot; " +
-            PageLink("/q/ks", subject.symbol, "Key statistics") + "</p>\n";
+            BarsWord(bars.size() - first, " daily bar", " daily bars") + " &middot; last close " +
+            Fixed(bars.back().close, PriceDecimals(bars)) + " on " + DayAndDate(bars.back().date) +
+            " &middot; " + PageLink("/q/ks", subject.symbol, "Key statistics") + "</p>\n";
     body += DemoNote(subject);
     body += ChartSvg(subject, first);
     body +=
