@@ -122,8 +122,14 @@ Ticks NiceTicks(double low, double high, int wanted, int minDecimals) {
     while (ticks.decimals < 9 && std::abs(step * std::pow(10.0, ticks.decimals) -
                                           std::round(step * std::pow(10.0, ticks.decimals))) > 1e-6)
         ++ticks.decimals;
-    for (double value = std::ceil(low / step) * step; value <= high + step * 1e-9; value += step)
+    // Counted, not summed: a step too small to change a huge price would
+    // otherwise never reach the top.
+    const double first = std::ceil(low / step) * step;
+    for (int k = 0; k <= 4 * wanted; ++k) {
+        const double value = first + k * step;
+        if (value > high + step * 1e-9) break;
         ticks.values.push_back(value);
+    }
     return ticks;
 }
 

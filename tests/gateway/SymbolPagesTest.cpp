@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,31 @@ TEST_F(SymbolPagesTest, PairFromTheStoresSymbolWithFourDecimals) {
     const std::string page = Page(gateway, "/q/ks?s=%24EURGBP");
     EXPECT_EQ(Figure(page, "last-close"), Format("%.4f", pair_.back().close));
     EXPECT_THAT(Page(gateway, "/q/ta?s=%24EURGBP"), HasSubstr("class=\"candle "));
+}
+
+// Bars no market would give still give both pages, at once: one bar, a flat
+// history without volume, prices too large for their moves to show, no numbers.
+TEST_F(SymbolPagesTest, OddBarsStillGiveBothPages) {
+    const std::pair<const char*, const char*> files[] = {
+        {"ONE", "2025-06-06,5,5,5,5,0,5\n"},
+        {"FLAT", "2025-06-05,0,0,0,0,0,0\n2025-06-06,0,0,0,0,0,0\n"},
+        {"HUGE",
+         "2025-06-05,1e16,10000000000000002,1e16,1e16,1e300,1e16\n"
+         "2025-06-06,1e16,10000000000000004,1e16,10000000000000002,1,1e16\n"},
+        {"NAN", "2025-06-05,nan,nan,nan,nan,nan,nan\n2025-06-06,inf,inf,-inf,inf,inf,inf\n"},
+    };
+    for (const auto& [symbol, rows] : files)
+        std::ofstream(data_ / (std::string(symbol) + ".csv"))
+            << "Date,Open,High,Low,Close,Volume,Adj Close\n"
+            << rows;
+    const corvane::test::GatewayProcess gateway(data_.Path());
+    ASSERT_TRUE(gateway.Running());
+    for (const auto& [symbol, rows] : files) {
+        const std::string chart = Page(gateway, "/q/ta?s=" + std::string(symbol));
+        EXPECT_EQ(Count(chart, "class=\"candle "), Count(rows, "\n")) << symbol;
+        EXPECT_THAT(Page(gateway, "/q/ks?s=" + std::string(symbol)), HasSubstr("id=\"last-close\""))
+            << symbol;
+    }
 }
 
 TEST_F(SymbolPagesTest, UnknownOrMissingSymbolIsNotFound) {
