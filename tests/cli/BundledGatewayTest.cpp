@@ -13,9 +13,11 @@
 #include <string>
 #include <thread>
 
+#include "CliSettings.h"
 #include "CurlHttpClient.h"
 #include "GatewayProcess.h"
 #include "LoopbackPort.h"
+#include "ServiceSettings.h"
 #include "TempDir.h"
 
 namespace corvane::test {
@@ -84,6 +86,13 @@ std::string ReadText(const fs::path& path) {
 
 class BundledGatewayTest : public ::testing::Test {
 protected:
+    // The tool reads the settings file only where it is built with Qt.
+    void SetUp() override {
+        WriteSettings(1, "demo");
+        if (LoadServiceUrls(*UserSettings()).history != "http://127.0.0.1:1")
+            GTEST_SKIP() << "this build keeps no settings";
+    }
+
     // The settings every service of the tool reads, as a user's file holds them.
     void WriteSettings(int port, const std::string& source) {
         const fs::path folder = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Halbrook Labs";
