@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -212,3 +213,36 @@ TEST_F(CliTest, BreadthAndIndexOverDownloadedHistory) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane::test {
+namespace {
+
+// The manual page describes every command the tool's usage lists, with the
+// exit status and an example.
+TEST(CliManualTest, DescribesEveryCommandOfTheUsage) {
+    std::ifstream file(std::string(CORVANE_SHARE_DIR) + "/man/corvane-cli.1");
+    std::stringstream manual;
+    manual << file.rdbuf();
+    const std::string page = manual.str();
+    ASSERT_FALSE(page.empty());
+    for (const char* section : {".SH SYNOPSIS", ".SH COMMANDS", ".SH EXIT STATUS", ".SH EXAMPLES"})
+        EXPECT_NE(page.find(section), std::string::npos) << section;
+
+    std::istringstream usage(Cli({"--help"}).out);
+    std::string line;
+    int commands = 0;
+    while (std::getline(usage, line)) {
+        if (line.size() < 3 || line.compare(0, 2, "  ") != 0 || !std::islower(line[2])) continue;
+        const std::string command = line.substr(2, line.find(' ', 2) - 2);
+        ++commands;
+        // Each command heads a tagged paragraph of its own.
+        const bool described = page.find(".TP\n.BI " + command + " ") != std::string::npos ||
+                               page.find(".TP\n.BR \"" + command + " ") != std::string::npos ||
+                               page.find(".TP\n.B " + command) != std::string::npos;
+        EXPECT_TRUE(described) << command;
+    }
+    EXPECT_GE(commands, 14);
+}
+
+}  // namespace
+}  // namespace corvane::test
