@@ -76,26 +76,16 @@ std::optional<std::string> EnsureBundledGateway(const SettingsStore& settings, H
     const std::optional<std::string> url = LoopbackServiceUrl(settings);
     if (!url) return std::nullopt;
     const int port = *LoopbackPort(*url);
-    switch (WhoAnswers(http, *url)) {
-        case PortState::Corvane:
-            return std::nullopt;
-        case PortState::Other:
-            return PortTaken(port, *url);
-        case PortState::Free:
-            break;
+    PortState state = WhoAnswers(http, *url);
+    std::string failure;
+    if (state == PortState::Free) {
+        failure = gateway.Start(program, GatewayArguments(settings, port, shipped), kStartBound);
+        if (failure.empty()) return std::nullopt;
+        // Another program may have taken the port since it was asked.
+        state = WhoAnswers(http, *url);
     }
-    const std::string failure =
-        gateway.Start(program, GatewayArguments(settings, port, shipped), kStartBound);
-    if (failure.empty()) return std::nullopt;
-    // Another program may have taken the port since it was asked.
-    switch (WhoAnswers(http, *url)) {
-        case PortState::Corvane:
-            return std::nullopt;
-        case PortState::Other:
-            return PortTaken(port, *url);
-        case PortState::Free:
-            break;
-    }
+    if (state == PortState::Corvane) return std::nullopt;
+    if (state == PortState::Other) return PortTaken(port, *url);
     return "Corvane's quote gateway could not start: " + failure + ". Downloads from " + *url +
            " will fail until it runs.";
 }
