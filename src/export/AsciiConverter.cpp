@@ -37,13 +37,27 @@ char* WriteDigits(char* out, std::int32_t value, int width) {
     return WriteUnsigned(out, magnitude);
 }
 
+// Two digits of a value below 100.
+char* WritePair(char* out, std::int32_t value) {
+    out[0] = static_cast<char>('0' + value / 10);
+    out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
+}
+
 char* WriteBarDate(char* out, std::int32_t date, int dateFormat) {
     const std::int32_t full = ToLongDate(date);
     const std::int32_t year = full / 10000, month = full / 100 % 100, day = full % 100;
-    auto Y = [&](char* at) { return WriteDigits(at, year, 4); };
-    auto M = [&](char* at) { return WriteDigits(at, month, 2); };
-    auto D = [&](char* at) { return WriteDigits(at, day, 2); };
-    auto y = [&](char* at) { return WriteDigits(at, full / 10000 % 100, 2); };
+    // Every stored date has a four-digit year and so parts below 100 that
+    // are written as pairs; anything else goes through the general digits.
+    const bool usual = year >= 1000 && year <= 9999;
+    auto Y = [&](char* at) {
+        return usual ? WritePair(WritePair(at, year / 100), year % 100) : WriteDigits(at, year, 4);
+    };
+    auto M = [&](char* at) { return usual ? WritePair(at, month) : WriteDigits(at, month, 2); };
+    auto D = [&](char* at) { return usual ? WritePair(at, day) : WriteDigits(at, day, 2); };
+    auto y = [&](char* at) {
+        return usual ? WritePair(at, year % 100) : WriteDigits(at, full / 10000 % 100, 2);
+    };
     auto put = [](char* at, char c) {
         *at = c;
         return at + 1;
@@ -238,6 +252,7 @@ int AsciiConverter::Convert(const std::filesystem::path& directory, const std::s
         int converted = 0;
         for (const auto& token : tokens)
             converted += WriteSecurity(file, store, token, options) ? 1 : 0;
+        FlushText(file);
         return CloseFile(file, path) ? converted : 0;
     }
     for (const auto& token : tokens) {
@@ -250,6 +265,7 @@ int AsciiConverter::Convert(const std::filesystem::path& directory, const std::s
         if (file == nullptr) continue;
         if (options.headers) std::fprintf(file, "%s\n", options.headerLine.c_str());
         const bool found = WriteSecurity(file, store, token, options);
+        FlushText(file);
         written += CloseFile(file, path) && found ? 1 : 0;
     }
     return written;
@@ -260,23 +276,30 @@ bool AsciiConverter::WriteSecurity(std::FILE* file, StoreReader* reader, const s
     if (reader == nullptr || reader->ReadBarsBySymbol(symbol, bars_) != Result::Ok) return false;
     const BarLineWriter lines(symbol, reader->GetPeriodicity(), options);
     const std::size_t line = lines.MaxLineLength() + 1;
-    const std::size_t capacity = std::max(kOutputBlock, line);
-    if (textCapacity_ < capacity) {
+    if (textCapacity_ < line) {
+        FlushText(file);
+        const std::size_t capacity = std::max(kOutputBlock, line);
         text_ = std::make_unique_for_overwrite<char[]>(capacity);
         textCapacity_ = capacity;
     }
     char* const begin = text_.get();
-    char* out = begin;
+    char* out = begin + textUsed_;
     for (const PriceBar& bar : bars_) {
         if (static_cast<std::size_t>(begin + textCapacity_ - out) < line) {
-            std::fwrite(begin, 1, static_cast<std::size_t>(out - begin), file);
+            textUsed_ = static_cast<std::size_t>(out - begin);
+            FlushText(file);
             out = begin;
         }
         out = lines.Write(out, bar);
         *out++ = '\n';
     }
-    std::fwrite(begin, 1, static_cast<std::size_t>(out - begin), file);
+    textUsed_ = static_cast<std::size_t>(out - begin);
     return true;
+}
+
+void AsciiConverter::FlushText(std::FILE* file) {
+    std::fwrite(text_.get(), 1, textUsed_, file);
+    textUsed_ = 0;
 }
 
 std::FILE* AsciiConverter::CreateFile(const std::filesystem::path& path) {

@@ -79,16 +79,20 @@ public:
 private:
     std::FILE* CreateFile(const std::filesystem::path& path);
     bool CloseFile(std::FILE* file, const std::filesystem::path& path);
-    // Appends the security's lines to the file; false when the directory is
-    // not open or lacks the security.
+    // Appends the security's lines to the file, through the text buffer that
+    // FlushText empties (a single file's securities share it, so that many
+    // small securities cost few writes); false when the directory is not open
+    // or lacks the security.
     bool WriteSecurity(std::FILE* file, StoreReader* reader, const std::string& symbol,
                        const ConversionOptions& options);
+    void FlushText(std::FILE* file);
     void Warn(const std::string& text);
 
     Prompt& prompt_;
     std::vector<PriceBar> bars_;  // of the security in hand
     std::unique_ptr<char[]> text_;
     std::size_t textCapacity_ = 0;
+    std::size_t textUsed_ = 0;  // bytes of text_ not yet written
 };
 
 }  // namespace corvane

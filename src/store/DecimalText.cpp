@@ -21,17 +21,14 @@ constexpr std::uint64_t PowerOfTen(int exponent) {
     return power;
 }
 
-// Exactly `Count` digits of `value`, zeros in front.
-template <int Count>
-char* WritePadded(char* out, std::uint64_t value) {
-    char* at = out + Count;
-    for (int left = Count; left >= 2; left -= 2) {
-        at -= 2;
-        std::memcpy(at, kDigitPairs + 2 * (value % 100), 2);
+// The last `count` digits of `value`, zeros in front, ending at `end`.
+void WriteDigitsBefore(char* end, std::uint64_t value, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
         value /= 100;
     }
-    if constexpr (Count % 2 == 1) *--at = static_cast<char>('0' + value % 10);
-    return out + Count;
+    if (count == 1) end[-1] = static_cast<char>('0' + value % 10);
 }
 
 // The mantissa and power of a finite float below 2^64 in fixed notation.
@@ -40,53 +37,58 @@ char* WritePadded(char* out, std::uint64_t value) {
 template <int Decimals>
 char* WriteFixedDigits(char* out, std::uint64_t mantissa, int power) {
     constexpr std::uint64_t kScale = PowerOfTen(Decimals);
-    std::uint64_t whole = 0, fraction = 0;
     if (power >= 0) {
-        whole = mantissa << power;
-    } else {
-        // The value times 10^Decimals is mantissa * 10^Decimals / 2^shift,
-        // below 2^54 before the shift; rounded half to even as printf does.
-        const std::uint64_t scaled = mantissa * kScale;
-        const int shift = -power;
-        std::uint64_t rounded = 0;
-        if (shift < 64) {
-            rounded = scaled >> shift;
-            const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-            if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+        out = WriteUnsigned(out, mantissa << power);
+        if constexpr (Decimals > 0) {
+            *out++ = '.';
+            std::memset(out, '0', Decimals);
         }
-        whole = rounded / kScale;
-        fraction = rounded % kScale;
+        return out + Decimals;
     }
-    out = WriteUnsigned(out, whole);
+    // The value times 10^Decimals is mantissa * 10^Decimals / 2^shift,
+    // below 2^54 before the shift; rounded half to even as printf does.
+    const std::uint64_t scaled = mantissa * kScale;
+    const int shift = -power;
+    std::uint64_t rounded = 0;
+    if (shift < 64) {
+        rounded = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+    }
     if constexpr (Decimals == 0) {
-        return out;
+        return WriteUnsigned(out, rounded);
     } else {
-        *out++ = '.';
-        return WritePadded<Decimals>(out, fraction);
+        // The rounded digits in one pass, at least one before the point,
+        // which then goes in ahead of the last Decimals of them.
+        const int digits = std::max(DecimalDigits(rounded), Decimals + 1);
+        WriteDigitsBefore(out + digits, rounded, digits);
+        char* const point = out + digits - Decimals;
+        std::memmove(point + 1, point, Decimals);
+        *point = '.';
+        return out + digits + 1;
     }
 }
 
 }  // namespace
 
 int DecimalDigits(unsigned long long value) {
-    int digits = 1;
-    for (; value >= 100; value /= 100) digits += 2;
-    return value >= 10 ? digits + 1 : digits;
+    static constexpr std::uint64_t kPowers[20] = {
+        PowerOfTen(0),  PowerOfTen(1),  PowerOfTen(2),  PowerOfTen(3),  PowerOfTen(4),
+        PowerOfTen(5),  PowerOfTen(6),  PowerOfTen(7),  PowerOfTen(8),  PowerOfTen(9),
+        PowerOfTen(10), PowerOfTen(11), PowerOfTen(12), PowerOfTen(13), PowerOfTen(14),
+        PowerOfTen(15), PowerOfTen(16), PowerOfTen(17), PowerOfTen(18), PowerOfTen(19)};
+    // log10(2) is about 1233/4096: the bits give the digits or one more, and
+    // the table tells which. An odd value has the digits of its even
+    // neighbour, and 0 counts as one digit.
+    const std::uint64_t odd = value | 1;
+    const int guess = static_cast<int>((std::bit_width(odd) * 1233) >> 12);
+    return guess + (odd >= kPowers[guess] ? 1 : 0);
 }
 
 char* WriteUnsigned(char* out, unsigned long long value) {
     const int digits = DecimalDigits(value);
-    char* at = out + digits;
-    while (value >= 100) {
-        at -= 2;
-        std::memcpy(at, kDigitPairs + 2 * (value % 100), 2);
-        value /= 100;
-    }
-    if (value >= 10)
-        std::memcpy(at - 2, kDigitPairs + 2 * value, 2);
-    else
-        at[-1] = static_cast<char>('0' + value);
+    WriteDigitsBefore(out + digits, value, digits);
     return out + digits;
 }
 

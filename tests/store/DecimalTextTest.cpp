@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Coding.h"
 #include "DecimalText.h"
@@ -73,11 +74,20 @@ TEST(DecimalTextTest, KnownCases) {
     }
 }
 
+// Each side of every power of ten, where the count of digits changes.
 TEST(DecimalTextTest, WholeNumbers) {
-    for (unsigned long long value : {0ull, 9ull, 10ull, 99ull, 100ull, 1234567890ull,
-                                     std::numeric_limits<unsigned long long>::max()}) {
+    std::vector<unsigned long long> values = {0, 1, 2,
+                                              std::numeric_limits<unsigned long long>::max(),
+                                              std::numeric_limits<unsigned long long>::max() - 1};
+    for (unsigned long long power = 10; power <= 10'000'000'000'000'000'000ull; power *= 10) {
+        values.insert(values.end(), {power - 1, power, power + 1});
+        if (power > std::numeric_limits<unsigned long long>::max() / 10) break;
+    }
+    for (unsigned long long value : values) {
         char text[32];
-        EXPECT_EQ(std::string(text, WriteUnsigned(text, value)), std::to_string(value));
+        const std::string expected = std::to_string(value);
+        EXPECT_EQ(std::string(text, WriteUnsigned(text, value)), expected);
+        EXPECT_EQ(DecimalDigits(value), static_cast<int>(expected.size())) << expected;
     }
 }
 
