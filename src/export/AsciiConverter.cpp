@@ -298,7 +298,7 @@ bool AsciiConverter::WriteSecurity(std::FILE* file, StoreReader* reader, const s
 }
 
 void AsciiConverter::FlushText(std::FILE* file) {
-    std::fwrite(text_.get(), 1, textUsed_, file);
+    if (textUsed_ > 0) std::fwrite(text_.get(), 1, textUsed_, file);
     textUsed_ = 0;
 }
 
