@@ -1,8 +1,15 @@
 // corvane-gateway: stands in for the quote provider, the FOREX service and
 // the maker's server, answering from a folder of daily bars.
+#include <fcntl.h>
 #include <httplib.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,7 +45,9 @@ constexpr const char* kUsage =
     "--data defaults to <bin>/../share/corvane/gateway-data and --share to\n"
     "  <bin>/../share/corvane, <bin> being the directory of the executable.\n"
     "--today defaults to the machine's local date.\n"
-    "--port 0 picks a free port and prints it as the first line of standard output.\n";
+    "--port 0 picks a free port and prints it as the first line of standard output.\n"
+    "--users-lock FILE: end once no program holds a shared flock(2) on FILE (the\n"
+    "  programs that start the gateway hold one while they use it).\n";
 
 // Each read of a request and each write of an answer gets this long before the
 // connection is dropped, so a stalled client frees its worker.
@@ -65,17 +75,28 @@ struct Options {
     std::string cacheDir;
     int backoffMs = 1000;
     int retries = 4;
+    std::string usersLock;  // ends once no program holds this file shared
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
-    auto number = [](int& target) {
-        return [&target](const std::string& value) { target = std::atoi(value.c_str()); };
+    bool validNumbers = true;
+    // Whole numbers from 0 up to `most`; anything else is a usage error.
+    auto number = [&validNumbers](int& target, int most = std::numeric_limits<int>::max()) {
+        return [&target, &validNumbers, most](const std::string& value) {
+            int parsed = 0;
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), parsed);
+            if (error != std::errc() || end != value.data() + value.size() || parsed < 0 ||
+                parsed > most)
+                validNumbers = false;
+            target = parsed;
+        };
     };
     auto text = [](std::string& target) {
         return [&target](const std::string& value) { target = value; };
     };
     const std::map<std::string, std::function<void(const std::string&)>> flags = {
-        {"--port", number(options.port)},
+        {"--port", number(options.port, 65535)},
         {"--bind", text(options.bind)},
         {"--data", text(options.data)},
         {"--share", text(options.share)},
@@ -94,13 +115,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         {"--cache-dir", text(options.cacheDir)},
         {"--upstream-backoff-ms", number(options.backoffMs)},
         {"--upstream-retries", number(options.retries)},
+        {"--users-lock", text(options.usersLock)},
     };
     for (int i = 1; i + 1 < argc; i += 2) {
         const auto found = flags.find(argv[i]);
         if (found == flags.end()) return false;
         found->second(argv[i + 1]);
     }
-    return argc % 2 == 1 && options.validToday &&
+    return argc % 2 == 1 && options.validToday && validNumbers &&
            (options.upstream == "local" || options.upstream == "demo" ||
             options.upstream == "yahoo");
 }
@@ -149,6 +171,29 @@ std::optional<DailyHistory> LoadHistory(const Options& options) {
     if (options.upstream == "demo")
         history.ReplayBefore(options.service.today.value_or(LocalToday()));
     return history;
+}
+
+// The programs that use the gateway hold the file shared while they do (and
+// the kernel lets go of a crashed program's lock): once an exclusive lock
+// can be had, nobody is left and the gateway ends, still holding it, so a
+// program that comes just then waits and finds the port free.
+void StopWhenUnused(const std::string& usersLock, httplib::Server& server,
+                    const std::atomic<bool>& ended) {
+    const int fd = open(usersLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::cerr << "corvane-gateway: cannot open " << usersLock << ": " << std::strerror(errno)
+                  << "; running until stopped\n";
+        return;
+    }
+    // A stop before the server runs would be lost: it is asked for once it runs.
+    while (!ended) {
+        if (server.is_running() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            server.stop();
+            return;  // the lock goes with the process
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    close(fd);
 }
 
 }  // namespace
@@ -251,5 +296,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << port << std::endl;
-    return server.listen_after_bind() ? 0 : 1;
+    std::atomic<bool> ended{false};
+    std::thread watcher;
+    if (!options.usersLock.empty())
+        watcher = std::thread([&] { StopWhenUnused(options.usersLock, server, ended); });
+    const bool listened = server.listen_after_bind();
+    ended = true;
+    if (watcher.joinable()) watcher.join();
+    return listened ? 0 : 1;
 }

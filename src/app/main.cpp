@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     corvane::SystemClock clock;
     corvane::QtSoundOutput sound;
     corvane::CurlHttpClient http;
-    // Declared before the app, so the gateway it may start outlives it.
+    // Declared before the app, so this program uses the gateway until the app
+    // has ended.
     corvane::BundledGateway gateway;
     auto startGateway = [&] {
         // A server that takes the connection but stays silent is not waited
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
         corvane::CurlHttpClient probe(false, 5);
         if (const auto problem = corvane::EnsureBundledGateway(
                 store, probe, corvane::ProgramDirectory() / "corvane-gateway",
-                corvane::ShippedDirectory(), gateway))
+                corvane::ShippedDirectory(), corvane::UserDataDir(), gateway))
             (void)prompt.Show(*problem, "Corvane", corvane::PromptIcon::Warning,
                               corvane::PromptButtons::Ok);
     };

@@ -15,6 +15,7 @@
 #include "SchedulerCommands.h"
 #include "StoreCommands.h"
 #include "StreamPrompt.h"
+#include "UserPaths.h"
 
 namespace corvane {
 namespace {
@@ -121,7 +122,7 @@ int UsageError(std::ostream& err, const std::string& problem) {
 }
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               const Clock& clock, std::function<void(const SettingsStore&)> startServices) {
+               const Clock& clock, std::function<bool(const SettingsStore&)> startServices) {
     if (args.empty()) return UsageError(err, "no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         out << kUsage;
@@ -148,25 +149,30 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
     StreamPrompt prompt(err);
     CliContext context{out, err, prompt, clock, *wait, std::move(startServices)};
-    return command.run(*line, context);
+    const int status = command.run(*line, context);
+    // Downloads against a gateway that could not serve may each look merely
+    // rejected: the tool still fails, so that cron and scripts see it.
+    return status == kExitOk && context.servicesFailed ? kExitFailure : status;
 }
 
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const SystemClock clock;
-    // Declared before the command runs, so a gateway it starts serves the
-    // whole command and stops when the tool ends.
+    // Declared before the command runs, so the tool uses the gateway for the
+    // whole command and lets go of it when it ends.
     BundledGateway gateway;
-    bool started = false;
+    std::optional<bool> served;
     auto startGateway = [&](const SettingsStore& settings) {
-        if (std::exchange(started, true)) return;
+        if (served) return *served;
         CurlHttpClient probe(false, 5);
         StreamPrompt prompt(err);
-        if (const auto problem =
-                EnsureBundledGateway(settings, probe, ProgramDirectory() / "corvane-gateway",
-                                     ShippedDirectory(), gateway))
-            (void)prompt.Show(*problem, "Corvane", PromptIcon::Warning, PromptButtons::Ok);
+        const auto problem =
+            EnsureBundledGateway(settings, probe, ProgramDirectory() / "corvane-gateway",
+                                 ShippedDirectory(), UserDataDir(), gateway);
+        if (problem) (void)prompt.Show(*problem, "Corvane", PromptIcon::Warning, PromptButtons::Ok);
+        served = !problem;
+        return *served;
     };
     return RunCommand(args, out, err, clock, startGateway);
 }

@@ -19,7 +19,7 @@ std::unique_ptr<SettingsStore> UserSettings() {
 ServiceUrls CommandServices(const CommandLine& line, CliContext& context) {
     if (const auto base = line.Value("--services")) return AllServicesAt(*base);
     const std::unique_ptr<SettingsStore> settings = UserSettings();
-    if (context.startServices) context.startServices(*settings);
+    if (context.startServices && !context.startServices(*settings)) context.servicesFailed = true;
     return LoadServiceUrls(*settings);
 }
 

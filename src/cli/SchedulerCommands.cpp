@@ -63,6 +63,8 @@ int RunDueTasks(const TaskTable& tasks, const CommandLine& line, CliContext& con
         context.prompt.Show(text, kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
         return kExitFailure;
     }
+    // Nothing due starts nothing: cron runs this every minute.
+    if (claim.slots.empty()) return kExitOk;
     const ServiceUrls services = CommandServices(line, context);
     const std::filesystem::path reportPath = DefaultReportPath();
     int status = kExitOk;

@@ -19,8 +19,10 @@ struct CliContext {
     // How long a writer waits for another program to let go of a directory.
     std::chrono::milliseconds wait{0};
     // Brings up the bundled quote gateway when the settings' services need
-    // it; empty where nothing is to be started (tests name their gateway).
-    std::function<void(const SettingsStore&)> startServices;
+    // it; false when it told that they cannot be served. Empty where nothing
+    // is to be started (tests name their gateway).
+    std::function<bool(const SettingsStore&)> startServices;
+    bool servicesFailed = false;
 };
 
 // The data-directory commands. Each returns the process exit status.

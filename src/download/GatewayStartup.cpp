@@ -10,6 +10,8 @@ namespace {
 // A start reads the demo history or opens the upstream cache: a few seconds
 // on a slow disk at most.
 constexpr std::chrono::milliseconds kStartBound{15000};
+// A gateway that is ending holds its users' lock for a moment.
+constexpr std::chrono::milliseconds kJoinBound{3000};
 
 // The first service URL on this machine: the historical service's, then the
 // others'.
@@ -60,26 +62,34 @@ std::optional<int> LoopbackPort(const std::string& url) {
 }
 
 std::vector<std::string> GatewayArguments(const SettingsStore& settings, int port,
-                                          const std::filesystem::path& shipped) {
+                                          const std::filesystem::path& shipped,
+                                          const std::filesystem::path& usersLock) {
     const bool demo = settings.ReadString(kServicesSection, "Source", "live") == "demo";
-    return {"--port",     std::to_string(port),
-            "--bind",     "127.0.0.1",
-            "--data",     (shipped / "gateway-data").string(),
-            "--share",    shipped.string(),
-            "--upstream", demo ? "demo" : "yahoo"};
+    return {"--port",       std::to_string(port),
+            "--bind",       "127.0.0.1",
+            "--data",       (shipped / "gateway-data").string(),
+            "--share",      shipped.string(),
+            "--upstream",   demo ? "demo" : "yahoo",
+            "--users-lock", usersLock.string()};
 }
 
 std::optional<std::string> EnsureBundledGateway(const SettingsStore& settings, HttpClient& http,
                                                 const std::filesystem::path& program,
                                                 const std::filesystem::path& shipped,
+                                                const std::filesystem::path& runDir,
                                                 BundledGateway& gateway) {
     const std::optional<std::string> url = LoopbackServiceUrl(settings);
     if (!url) return std::nullopt;
     const int port = *LoopbackPort(*url);
+    const std::string name = "gateway-" + std::to_string(port);
+    const std::filesystem::path usersLock = runDir / (name + ".users");
+    // Joined before asking, so a gateway found answering cannot end under us.
+    (void)gateway.Join(usersLock, kJoinBound);
     PortState state = WhoAnswers(http, *url);
     std::string failure;
     if (state == PortState::Free) {
-        failure = gateway.Start(program, GatewayArguments(settings, port, shipped), kStartBound);
+        failure = gateway.Start(program, GatewayArguments(settings, port, shipped, usersLock),
+                                runDir / (name + ".log"), kStartBound);
         if (failure.empty()) return std::nullopt;
         // Another program may have taken the port since it was asked.
         state = WhoAnswers(http, *url);

@@ -3,70 +3,123 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace corvane {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void ExecGateway(const char* program, char* const* argv, int stdoutWrite,
-                              pid_t parent) {
-    // The gateway ends with the program that started it, crash or not.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
+                              int logFile) {
+    setsid();
     // Its standard output is read for the one line it prints and then closed:
     // a later write must fail, not kill it.
     signal(SIGPIPE, SIG_IGN);
-    dup2(stdoutWrite, STDOUT_FILENO);
-    close(stdoutWrite);
+    // The pipe may already be standard output when this program started
+    // without one; it must then only lose its close-on-exec mark.
+    const std::pair<int, int> moves[] = {{stdoutWrite, STDOUT_FILENO}, {logFile, STDERR_FILENO}};
+    for (const auto& [fd, target] : moves) {
+        if (fd < 0) continue;
+        if (fd == target)
+            fcntl(fd, F_SETFD, 0);
+        else
+            dup2(fd, target);
+    }
     execv(program, argv);
     _exit(127);
 }
 
-// The exit status of an ended child, as a shell would print it.
 std::string EndText(int status) {
     if (WIFEXITED(status)) return "ended with exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return "was ended by signal " + std::to_string(WTERMSIG(status));
     return "ended";
 }
 
+enum class FirstLine { Read, Closed, TimedOut };
+
 // Reads until the first line is whole, the pipe closes or the time is up.
-bool ReadFirstLine(int fd, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
+FirstLine ReadFirstLine(int fd, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
     std::string line;
     while (line.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return FirstLine::TimedOut;
         pollfd waiting{fd, POLLIN, 0};
         const int ready = poll(&waiting, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return false;
+        if (ready <= 0) return FirstLine::TimedOut;
         char buffer[256];
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return FirstLine::Closed;
         line.append(buffer, static_cast<std::size_t>(n));
     }
-    return true;
+    return FirstLine::Read;
+}
+
+// The child's status once it has ended, waiting up to `bound`.
+std::optional<int> WaitEnded(int pid, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        if (Clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// The last line the gateway wrote to its log: why it ended.
+std::string LastLine(const std::filesystem::path& log) {
+    std::ifstream in(log);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    return last;
 }
 
 }  // namespace
 
 BundledGateway::~BundledGateway() {
-    Stop();
+    Leave();
+}
+
+bool BundledGateway::Join(const std::filesystem::path& usersLock, std::chrono::milliseconds wait) {
+    Leave();
+    std::error_code error;
+    std::filesystem::create_directories(usersLock.parent_path(), error);
+    usersLock_ = open(usersLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (usersLock_ < 0) return false;
+    const auto deadline = Clock::now() + wait;
+    while (flock(usersLock_, LOCK_SH | LOCK_NB) != 0) {
+        if (Clock::now() >= deadline) {
+            close(usersLock_);
+            usersLock_ = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 std::string BundledGateway::Start(const std::filesystem::path& program,
                                   const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& log,
                                   std::chrono::milliseconds bound) {
-    Stop();
+    if (!program.is_absolute())
+        return "the folder of this program is unknown, so " + program.string() +
+               " cannot be found beside it";
     if (access(program.c_str(), X_OK) != 0)
         return program.string() + " is missing or cannot be run (" + std::strerror(errno) + ")";
     std::vector<std::string> words{program.string()};
@@ -78,42 +131,44 @@ std::string BundledGateway::Start(const std::filesystem::path& program,
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return std::string("no pipe for the gateway (") + std::strerror(errno) + ")";
-    const pid_t parent = getpid();
+    const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t child = fork();
-    if (child == 0) ExecGateway(program.c_str(), argv.data(), pipeEnds[1], parent);
+    if (child == 0) ExecGateway(program.c_str(), argv.data(), pipeEnds[1], logFile);
     close(pipeEnds[1]);
+    if (logFile >= 0) close(logFile);
     if (child < 0) {
         close(pipeEnds[0]);
         return std::string("the gateway could not be started (") + std::strerror(errno) + ")";
     }
     pid_ = child;
-    const bool listening = ReadFirstLine(pipeEnds[0], bound);
+    const FirstLine first = ReadFirstLine(pipeEnds[0], bound);
     close(pipeEnds[0]);
-    if (listening) return {};
+    if (first == FirstLine::Read) return {};
 
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) {
-        pid_ = -1;
-        return program.filename().string() + " " + EndText(status) + " before it listened";
+    const std::string name = program.filename().string();
+    if (first == FirstLine::TimedOut) kill(child, SIGTERM);
+    // It closed its output: it is ending, or has ended.
+    const std::optional<int> status = WaitEnded(child, std::chrono::seconds(2));
+    if (!status) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
     }
-    Stop();
-    return program.filename().string() + " did not start listening within " +
-           std::to_string(bound.count() / 1000) + " seconds";
+    pid_ = -1;
+    if (first == FirstLine::TimedOut)
+        return name + " did not start listening within " + std::to_string(bound.count() / 1000) +
+               " seconds";
+    const std::string why = LastLine(log);
+    return name + " " + (status ? EndText(*status) : std::string("ended")) + " before it listened" +
+           (why.empty() ? "" : " (" + why + ")");
 }
 
-void BundledGateway::Stop() {
+void BundledGateway::Leave() {
+    if (usersLock_ >= 0) close(usersLock_);
+    usersLock_ = -1;
     if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    // A gateway busy with a slow upstream request gets a moment, then is ended.
-    for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    // Unused, it notices within a tenth of a second; one still running after
+    // a second serves another program and is left to it.
+    (void)WaitEnded(pid_, std::chrono::seconds(1));
     pid_ = -1;
 }
 

@@ -7,9 +7,11 @@
 
 namespace corvane {
 
-// The bundled quote gateway run as a child of this program. It is stopped
-// when the object goes, and ends by itself when this program dies, even
-// after a crash, so no gateway outlives the program that started it.
+// This program's share in the bundled quote gateway. Every program that uses
+// the gateway holds its users' lock file shared while it does; the gateway
+// (started with --users-lock) ends once nobody holds it, so it serves the
+// programs that came after the one that started it, and no gateway outlives
+// the last of them, even after a crash.
 class BundledGateway {
 public:
     BundledGateway() = default;
@@ -17,18 +19,28 @@ public:
     BundledGateway(const BundledGateway&) = delete;
     BundledGateway& operator=(const BundledGateway&) = delete;
 
-    // Starts `program` with `arguments` and waits up to `bound` for the line
-    // it prints once it listens. Returns why it could not start (the program
-    // missing, ended before it listened, silent for too long), empty when it
-    // runs.
+    // Counts this program among the users of the gateway whose lock file is
+    // `usersLock`, waiting up to `wait` for a gateway that is just ending.
+    // False when the file cannot be locked (the gateway is then used all the
+    // same, but may end under this program).
+    [[nodiscard]] bool Join(const std::filesystem::path& usersLock, std::chrono::milliseconds wait);
+
+    // Starts `program` with `arguments`, in a session of its own (a Ctrl-C
+    // meant for this program does not reach the gateway others may use), its
+    // standard error in `log`, and waits up to `bound` for the line it prints
+    // once it listens. Returns why it could not start (missing, ended before
+    // it listened with the last line it wrote, silent for too long), empty
+    // when it runs.
     [[nodiscard]] std::string Start(const std::filesystem::path& program,
                                     const std::vector<std::string>& arguments,
+                                    const std::filesystem::path& log,
                                     std::chrono::milliseconds bound);
-    bool Running() const { return pid_ > 0; }
-    // Ends the gateway and waits for it.
-    void Stop();
+    // Lets go of the users' lock; a gateway this program started and nobody
+    // else uses ends then, and is waited for.
+    void Leave();
 
 private:
+    int usersLock_ = -1;
     int pid_ = -1;
 };
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace corvane {
 namespace {
@@ -42,10 +43,26 @@ std::string ErrorText(CURLcode code, const char* detail) {
     }
 }
 
+// The hosts reached without a proxy: those of the environment's no_proxy,
+// and always this machine's own, which no proxy can reach for it (the
+// bundled gateway listens there).
+std::string NoProxyHosts() {
+    std::string hosts = "127.0.0.1,localhost,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        if (std::string(value) == "*") return "*";
+        return hosts + "," + value;
+    }
+    return hosts;
+}
+
 }  // namespace
 
 CurlHttpClient::CurlHttpClient(bool reuseConnections, long timeoutSeconds)
-    : reuseConnections_(reuseConnections), timeoutSeconds_(timeoutSeconds) {
+    : reuseConnections_(reuseConnections),
+      timeoutSeconds_(timeoutSeconds),
+      noProxyHosts_(NoProxyHosts()) {
     static CurlGlobal global;
     handle_ = curl_easy_init();
 }
@@ -73,6 +90,7 @@ HttpResult CurlHttpClient::Get(const std::string& url) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds_);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxyHosts_.c_str());
     if (!reuseConnections_) {
         curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);

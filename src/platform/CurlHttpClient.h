@@ -1,12 +1,15 @@
 #pragma once
 
+#include <string>
+
 #include "HttpClient.h"
 
 namespace corvane {
 
 // libcurl behind HttpClient. One handle serves every request of the object's
 // life, so connections stay alive between the requests of a run. The proxy
-// comes from the http_proxy, https_proxy and no_proxy environment.
+// comes from the http_proxy, https_proxy and no_proxy environment; this
+// machine's own addresses are always reached directly.
 class CurlHttpClient : public HttpClient {
 public:
     // When reuseConnections is false every request opens a fresh connection.
@@ -21,6 +24,7 @@ private:
     void* handle_;  // CURL*, kept opaque so that users need no curl headers
     bool reuseConnections_;
     long timeoutSeconds_;
+    std::string noProxyHosts_;  // as the environment had them when made
 };
 
 }  // namespace corvane

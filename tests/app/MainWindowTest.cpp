@@ -45,10 +45,10 @@ protected:
     }
 
     CorvaneApp& Start() {
-        app_ = std::make_unique<CorvaneApp>(
-            AppEnvironment{*store_, prompt_, clock_, sound_, http_,
-                           [this](const QUrl& url) { opened_.push_back(url); },
-                           dir_ / "run" / "corvane.lock", CORVANE_SHARE_DIR});
+        app_ = std::make_unique<CorvaneApp>(AppEnvironment{
+            *store_, prompt_, clock_, sound_, http_,
+            [this](const QUrl& url) { opened_.push_back(url); }, dir_ / "run" / "corvane.lock",
+            CORVANE_SHARE_DIR, [this] { ++servicesStarted_; }});
         EXPECT_TRUE(app_->RunStartup());
         return *app_;
     }
@@ -82,6 +82,7 @@ protected:
     RecordingSound sound_;
     CurlHttpClient http_;
     std::vector<QUrl> opened_;
+    int servicesStarted_ = 0;
     std::unique_ptr<CorvaneApp> app_;
 };
 
@@ -98,6 +99,7 @@ TEST_F(MainWindowTest, FirstRunHasTheDefaultsAndOpensTheRootOfTheSystem) {
     EXPECT_TRUE(s.lastDirectory.empty() && s.directoryPath.empty() && s.soundPath.empty());
     EXPECT_EQ(app.ResolveStartupDirectory(), "/");
     EXPECT_TRUE(app.MainFrame()->isVisible());
+    EXPECT_EQ(servicesStarted_, 1);
     EXPECT_EQ(app.MainFrame()->windowTitle(), QStringLiteral("Corvane"));
     EXPECT_EQ(app.MainFrame()->Tree().topLevelItem(0)->text(0), QStringLiteral("Local Disk (/)"));
     EXPECT_EQ(fs::current_path(), fs::path("/"));
@@ -157,10 +159,14 @@ TEST_F(MainWindowTest, ACopyRefusedAtStartUpClaimsNoScheduledTask) {
         QLockFile first(QString::fromStdString((dir_ / "run" / "corvane.lock").string()));
         ASSERT_TRUE(first.tryLock(0));
         WaitingPrompt prompt;
+        int refusedStarts = 0;
         CorvaneApp refused(AppEnvironment{*store_, prompt, clock_, sound_, http_,
-                                          [](const QUrl&) {}, dir_ / "run" / "corvane.lock"});
+                                          [](const QUrl&) {}, dir_ / "run" / "corvane.lock",
+                                          CORVANE_SHARE_DIR, [&] { ++refusedStarts; }});
         EXPECT_TRUE(refused.RunStartup());
         EXPECT_EQ(refused.MainFrame(), nullptr);
+        // A refused copy starts no gateway for nothing.
+        EXPECT_EQ(refusedStarts, 0);
         EXPECT_EQ(prompt.Texts(),
                   std::vector<std::string>{"Previous Corvane instance's detected."});
         EXPECT_EQ(refused.RunExit(), 0);

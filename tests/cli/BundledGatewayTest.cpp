@@ -159,6 +159,7 @@ TEST_F(BundledGatewayTest, SaysWhyTheGatewayCannotServe) {
     ForeignServer foreign;
     WriteSettings(foreign.Port(), "demo");
     const ToolRun taken = Download(cli_);
+    EXPECT_EQ(taken.status, 1);
     EXPECT_THAT(taken.err, HasSubstr("Corvane: Port " + std::to_string(foreign.Port()) +
                                      " of this computer is held by a program that is not "
                                      "Corvane's quote gateway"));
@@ -170,10 +171,22 @@ TEST_F(BundledGatewayTest, SaysWhyTheGatewayCannotServe) {
     const int port = ClosedLoopbackPort();
     WriteSettings(port, "demo");
     const ToolRun missing = Run(lonely, "download '" + (temp_ / "us").string() + "'");
+    EXPECT_EQ(missing.status, 1);
     EXPECT_THAT(missing.err,
                 HasSubstr("Corvane: Corvane's quote gateway could not start: " +
                           (temp_ / "bin" / "corvane-gateway").string() + " is missing"));
     EXPECT_THAT(missing.err, HasSubstr("Service http://127.0.0.1:" + std::to_string(port) + ":"));
+}
+
+// cron runs the scheduler every minute: with nothing due it starts no
+// gateway and says nothing, even where none could start.
+TEST_F(BundledGatewayTest, TheSchedulerWithNothingDueStartsNothing) {
+    ForeignServer foreign;
+    WriteSettings(foreign.Port(), "demo");
+    const ToolRun run = Run(cli_, "scheduler run");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -42,5 +42,22 @@ TEST(CurlHttpClientTest, OtherFailuresAreNotFlagged) {
     EXPECT_FALSE(answered.couldNotConnect);
 }
 
+// A proxy set for the user's browsing cannot reach this machine's services:
+// the gateway on loopback is asked directly.
+TEST(CurlHttpClientTest, LoopbackIsReachedPastAProxy) {
+    GatewayProcess gateway(DemoDataDir());
+    ASSERT_TRUE(gateway.Running());
+    const std::string nowhere = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort());
+    for (const char* noProxy : {"", "example.com"}) {
+        setenv("http_proxy", nowhere.c_str(), 1);
+        setenv("no_proxy", noProxy, 1);
+        CurlHttpClient http;
+        const HttpResult answered = http.Get(gateway.BaseUrl() + "/updates.asp");
+        unsetenv("http_proxy");
+        unsetenv("no_proxy");
+        EXPECT_TRUE(answered.ok) << noProxy << ": " << answered.error;
+    }
+}
+
 }  // namespace
 }  // namespace corvane::test

@@ -1,0 +1,103 @@
+// The bundled gateway shared by the programs that use it: it serves each of
+// them until the last lets go, whichever started it.
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
+
+#include "BundledGateway.h"
+#include "CurlHttpClient.h"
+#include "GatewayStartup.h"
+#include "InMemorySettingsStore.h"
+#include "LoopbackPort.h"
+#include "ServiceSettings.h"
+#include "TempDir.h"
+
+namespace corvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LoopbackPortTest, OnlyAnExplicitPortOnThisMachine) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"http://127.0.0.1:8470", 8470},           {"http://localhost:9000/", 9000},
+        {"http://127.0.0.1", std::nullopt},        {"http://127.0.0.1:0", std::nullopt},
+        {"http://127.0.0.1:65536", std::nullopt},  {"http://127.0.0.1:84x0", std::nullopt},
+        {"http://example.com:8470", std::nullopt}, {"https://127.0.0.1:8470", std::nullopt},
+    };
+    for (const auto& [url, port] : cases) EXPECT_EQ(LoopbackPort(url), port) << url;
+}
+
+class GatewayStartupTest : public ::testing::Test {
+protected:
+    GatewayStartupTest() {
+        const std::string url = "http://127.0.0.1:" + std::to_string(port_);
+        for (const char* key : {"HistoryUrl", "QuoteUrl", "ForexUrl", "MakerUrl"})
+            settings_.WriteString(kServicesSection, key, url);
+        settings_.WriteString(kServicesSection, "Source", "demo");
+    }
+
+    std::optional<std::string> Use(BundledGateway& gateway) {
+        CurlHttpClient probe(false, 5);
+        return EnsureBundledGateway(settings_, probe, CORVANE_GATEWAY_PATH,
+                                    fs::path(CORVANE_SHARE_DIR), run_.Path(), gateway);
+    }
+
+    bool Answers() {
+        CurlHttpClient http(false, 5);
+        return http.Get("http://127.0.0.1:" + std::to_string(port_) + "/corvane.htm").ok;
+    }
+
+    // The gateway notices within a tenth of a second that nobody uses it.
+    bool StopsWithin(std::chrono::seconds bound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (Answers()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    const int port_ = ClosedLoopbackPort();
+    InMemorySettingsStore settings_;
+    TempDir run_;
+};
+
+// The program that started the gateway ends first: the one that found it
+// running keeps it; once that one lets go too, the gateway ends.
+TEST_F(GatewayStartupTest, ServesEveryUserUntilTheLastLetsGo) {
+    auto starter = std::make_unique<BundledGateway>();
+    ASSERT_EQ(Use(*starter), std::nullopt);
+    ASSERT_TRUE(Answers());
+    auto later = std::make_unique<BundledGateway>();
+    ASSERT_EQ(Use(*later), std::nullopt);
+
+    starter.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(Answers());
+    later.reset();
+    EXPECT_TRUE(StopsWithin(std::chrono::seconds(3)));
+
+    // A program that comes afterwards starts a gateway of its own.
+    BundledGateway next;
+    EXPECT_EQ(Use(next), std::nullopt);
+    EXPECT_TRUE(Answers());
+}
+
+// A gateway that ends before it listens is told with its own last words,
+// whatever order its end and the closing of its output come in.
+TEST_F(GatewayStartupTest, AGatewayThatCannotStartSaysWhy) {
+    settings_.WriteString(kServicesSection, "Source", "demo");
+    BundledGateway gateway;
+    CurlHttpClient probe(false, 5);
+    const auto problem = EnsureBundledGateway(settings_, probe, CORVANE_GATEWAY_PATH,
+                                              run_ / "no-share", run_.Path(), gateway);
+    ASSERT_TRUE(problem);
+    EXPECT_THAT(*problem, ::testing::HasSubstr("ended with exit status 1 before it listened"));
+    EXPECT_THAT(*problem, ::testing::HasSubstr("cannot read the data folder"));
+    EXPECT_THAT(*problem, ::testing::HasSubstr("Downloads from http://127.0.0.1:" +
+                                               std::to_string(port_) + " will fail"));
+}
+
+}  // namespace
+}  // namespace corvane::test
