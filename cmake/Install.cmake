@@ -35,8 +35,18 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 install(FILES "${CORVANE_SHARE}/icons/corvane.svg"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
-install(FILES "${CORVANE_SHARE}/man/corvane-cli.1" "${CORVANE_SHARE}/man/corvane-gateway.1"
-    DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# Manual pages go in compressed, as man-db and Debian expect them.
+set(CORVANE_MANUALS)
+foreach(page corvane-cli.1 corvane-gateway.1)
+    set(compressed "${CMAKE_BINARY_DIR}/man/${page}.gz")
+    add_custom_command(OUTPUT "${compressed}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/man"
+        COMMAND sh -c "gzip -9 -n -c \"$0\" > \"$1\"" "${CORVANE_SHARE}/man/${page}" "${compressed}"
+        DEPENDS "${CORVANE_SHARE}/man/${page}" VERBATIM)
+    list(APPEND CORVANE_MANUALS "${compressed}")
+endforeach()
+add_custom_target(corvane_manuals ALL DEPENDS ${CORVANE_MANUALS})
+install(FILES ${CORVANE_MANUALS} DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 # cpack -G DEB: corvane_<version>_<arch>.deb, its library dependencies read
 # off the binaries by dpkg-shlibdeps. Qt's platform plugins and the URL
@@ -55,6 +65,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debug information stays in the build tree: the package is a quarter the size.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
 if(CORVANE_GUI)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-qpa-plugins")

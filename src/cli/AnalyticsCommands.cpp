@@ -106,13 +106,15 @@ int IndexCommand(const CommandLine& line, CliContext& context) {
         context.err << "corvane-cli: index needs --type equal, cap or volume\n";
         return kExitUsage;
     }
-    const ServiceUrls services = CommandServices(line, context);
+    // Only the capitalisation weights are asked of a service.
+    const std::string quoteUrl =
+        *type == IndexType::Capitalization ? CommandServices(line, context).quote : std::string();
     CurlHttpClient http;
     FetchSession session{http, context.prompt};
     QuietProgress progress;
     NoEvents events;
     const IndexRequest request{line.Positional()[0], ReadIndexSelection(Rows(line, context)), *type,
-                               services.quote};
+                               quoteUrl};
     const IndexOutcome outcome = CalculateIndex(request, session, context.clock, events, progress);
     if (outcome != IndexOutcome::Written) return kExitFailure;
     context.out << IndexSymbol(*type) << '\n';

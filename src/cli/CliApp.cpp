@@ -32,8 +32,6 @@ constexpr const char* kUsage =
     "           [--overwrite] [--services URL]\n"
     "  batch DIR... [--services URL]\n"
     "  check DIR [--repair]\n"
-    "Commands that change a directory take --wait SECONDS to wait for another\n"
-    "program that is changing it (default: give up at once).\n"
     "  convert DIR SYMBOL... --out OUTDIR [--preset NAME | --defaults]\n"
     "  breadth DIR --from D --to D [SYMBOL...]\n"
     "  index DIR --type equal|cap|volume [SYMBOL...] [--services URL]\n"
@@ -41,7 +39,9 @@ constexpr const char* kUsage =
     "           fires the scheduled tasks that are due (run it every minute from cron\n"
     "           or a systemd timer); a scheduled run waits 10 seconds by default\n"
     "  scheduler list\n"
-    "Dates are YYYYMMDD or YYYY-MM-DD.\n";
+    "Commands that change a directory take --wait SECONDS to wait for another\n"
+    "program that is changing it (default: give up at once).\n"
+    "Dates are YYYYMMDD or YYYY-MM-DD. See man corvane-cli.\n";
 
 struct CliCommand {
     std::size_t minWords;

@@ -130,9 +130,12 @@ TEST(GatewayStartTest, AFolderWithoutBarsStartsWithAWarning) {
 
 TEST(GatewayStartTest, AWrongArgumentIsAUsageError) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--today", "20250230"}, {"--today", "2025"},    {"--today", "2025-06-12"},
-        {"--today", "2025061x"}, {"--upstream", "live"}, {"--upstream"},
-        {"--nothing", "1"},
+        {"--today", "20250230"},      {"--today", "2025"},
+        {"--today", "2025-06-12"},    {"--today", "2025061x"},
+        {"--upstream", "live"},       {"--upstream"},
+        {"--nothing", "1"},           {"--port", "abc"},
+        {"--port", "70000"},          {"--delay-ms", "-5"},
+        {"--upstream-retries", "3x"},
     };
     for (const auto& args : cases) {
         GatewayRun run(kGateway, args);

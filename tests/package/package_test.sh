@@ -30,10 +30,12 @@ for file in bin/corvane bin/corvane-cli bin/corvane-gateway \
     share/corvane/gateway-data/AAPL.csv share/corvane/icons/corvane.png \
     share/applications/corvane.desktop share/icons/hicolor/48x48/apps/corvane.png \
     share/icons/hicolor/scalable/apps/corvane.svg \
-    share/man/man1/corvane-cli.1 share/man/man1/corvane-gateway.1; do
+    share/man/man1/corvane-cli.1.gz share/man/man1/corvane-gateway.1.gz; do
     [ -s "$usr/$file" ] || fail "the package lacks $file"
 done
 grep -q '^Exec=corvane$' "$usr/share/applications/corvane.desktop" || fail "desktop entry Exec"
+zcat "$usr/share/man/man1/corvane-cli.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "manual page"
+readelf -S "$usr/bin/corvane" | grep -q '\.debug_info' && fail "the programs are not stripped"
 
 # A user of the unpacked programs, with the demo history on a port of its own.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
