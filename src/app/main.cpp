@@ -4,6 +4,7 @@
 #include "BundledGateway.h"
 #include "CorvaneApp.h"
 #include "CurlHttpClient.h"
+#include "GatewayMindingHttpClient.h"
 #include "GatewayStartup.h"
 #include "MessageBoxPrompt.h"
 #include "ProgramPaths.h"
@@ -28,21 +29,26 @@ int main(int argc, char** argv) {
     // Declared before the app, so this program uses the gateway until the app
     // has ended.
     corvane::BundledGateway gateway;
-    auto startGateway = [&] {
+    auto bringUpGateway = [&] {
         // A server that takes the connection but stays silent is not waited
         // on for a download's minute.
         corvane::CurlHttpClient probe(false, 5);
-        if (const auto problem = corvane::EnsureBundledGateway(
-                store, probe, corvane::ProgramDirectory() / "corvane-gateway",
-                corvane::ShippedDirectory(), corvane::UserDataDir(), gateway))
+        const auto problem = corvane::EnsureBundledGateway(
+            store, probe, corvane::ProgramDirectory() / "corvane-gateway",
+            corvane::ShippedDirectory(), corvane::UserDataDir(), gateway);
+        if (problem)
             (void)prompt.Show(*problem, "Corvane", corvane::PromptIcon::Warning,
                               corvane::PromptButtons::Ok);
+        return !problem;
     };
+    // A gateway that ends while the app runs is brought up again when next asked.
+    corvane::GatewayMindingHttpClient services(http, bringUpGateway);
     corvane::CorvaneApp app(
-        {store, prompt, clock, sound, http,
+        {store, prompt, clock, sound, services,
          corvane::OpenerTellingFailures(
              prompt, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
-         corvane::UserDataDir() / "corvane.lock", corvane::ShippedDirectory(), startGateway});
+         corvane::UserDataDir() / "corvane.lock", corvane::ShippedDirectory(),
+         [&] { (void)bringUpGateway(); }});
     if (!app.RunStartup()) return 1;
     if (corvane::CMainFrame* frame = app.MainFrame()) {
         prompt.SetOwner(frame);

@@ -7,6 +7,7 @@
 
 #include "BundledGateway.h"
 #include "CurlHttpClient.h"
+#include "GatewayMindingHttpClient.h"
 #include "GatewayStartup.h"
 #include "InMemorySettingsStore.h"
 #include "LoopbackPort.h"
@@ -82,6 +83,34 @@ TEST_F(GatewayStartupTest, ServesEveryUserUntilTheLastLetsGo) {
     BundledGateway next;
     EXPECT_EQ(Use(next), std::nullopt);
     EXPECT_TRUE(Answers());
+}
+
+// The gateway ended while the program ran: the next request brings it up
+// again and is answered.
+TEST_F(GatewayStartupTest, AGatewayThatEndedIsBroughtUpAgainWhenNextAsked) {
+    auto first = std::make_unique<BundledGateway>();
+    ASSERT_EQ(Use(*first), std::nullopt);
+    first.reset();
+    ASSERT_TRUE(StopsWithin(std::chrono::seconds(3)));
+
+    BundledGateway gateway;
+    int bringUps = 0;
+    CurlHttpClient http;
+    GatewayMindingHttpClient minding(http, [&] {
+        ++bringUps;
+        return !Use(gateway);
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(port_);
+    const HttpResult answer = minding.Get(base + "/table.csv?s=MSFT");
+    EXPECT_TRUE(answer.ok) << answer.error;
+    EXPECT_EQ(bringUps, 1);
+    EXPECT_TRUE(minding.Get(base + "/updates.asp").ok);
+    EXPECT_EQ(bringUps, 1);
+
+    // Another machine's service that cannot be reached is none of its business.
+    const HttpResult elsewhere = minding.Get("http://quotes.nosuch.invalid/table.csv");
+    EXPECT_FALSE(elsewhere.ok);
+    EXPECT_EQ(bringUps, 1);
 }
 
 // A gateway that ends before it listens is told with its own last words,
