@@ -60,6 +60,14 @@ Answer Page(const std::string& title) {
                 "</h1></body></html>\n"};
 }
 
+// The product page. Its meta line tells Corvane's programs which data this
+// gateway serves, so that none of them stores demo prices as live ones.
+Answer ProductPage(const std::string& mode) {
+    return {200, "text/html",
+            "<html><head><title>Corvane</title>\n<meta name=\"corvane-gateway\" content=\"" +
+                HtmlEscape(mode) + "\">\n</head><body><h1>Corvane</h1></body></html>\n"};
+}
+
 char PeriodOf(const std::string& code) {
     return code == "w" ? 'w' : code == "m" ? 'm' : 'd';
 }
@@ -86,7 +94,7 @@ Answer QuoteService::Handle(const std::string& path, const Query& query) const {
     if (path == "/FOREXQUOTE.txt") return ForexQuotes(query);
     if (path == "/forum/symboldatabaseex2.txt") return SymbolDatabase();
     if (path == "/updates.asp") return Updates();
-    if (path == "/corvane.htm") return Page("Corvane");
+    if (path == "/corvane.htm") return ProductPage(options_.mode);
     if (path.starts_with("/crv") && path.ends_with("_setup.exe"))
         return {200, "application/octet-stream", "Corvane setup " + path.substr(4) + "\n"};
     return NotFound();

@@ -25,6 +25,7 @@ struct ServiceOptions {
     std::string latestVersion;          // update code offered by /updates.asp; empty: none
     std::filesystem::path shareDir;     // where SymbolDatabaseEx2.dta is served from
     bool demo = false;  // the history is the demo replay: the pages say its dates are shifted
+    std::string mode = "local";  // local, demo or yahoo: told on the product page
 };
 
 // Answers every path of the quote provider, the FOREX service and the

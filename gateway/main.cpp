@@ -173,27 +173,33 @@ std::optional<DailyHistory> LoadHistory(const Options& options) {
     return history;
 }
 
+// The users' lock file, opened before the gateway listens: a gateway that
+// could not tell when it is unused must not start, or it would run unowned
+// for good. Read-only is enough for flock(2) on a file another user made.
+int OpenUsersLock(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        std::cerr << "corvane-gateway: cannot open the users' lock " << path << ": "
+                  << std::strerror(errno) << "\n";
+    return fd;
+}
+
 // The programs that use the gateway hold the file shared while they do (and
 // the kernel lets go of a crashed program's lock): once an exclusive lock
-// can be had, nobody is left and the gateway ends, still holding it, so a
-// program that comes just then waits and finds the port free.
-void StopWhenUnused(const std::string& usersLock, httplib::Server& server,
-                    const std::atomic<bool>& ended) {
-    const int fd = open(usersLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        std::cerr << "corvane-gateway: cannot open " << usersLock << ": " << std::strerror(errno)
-                  << "; running until stopped\n";
-        return;
-    }
+// can be had, nobody is left and the gateway ends at once, without waiting
+// for the connections of clients that hold no lock (a browser showing its
+// pages), so a program that comes just then waits only a moment and finds
+// the port free.
+void StopWhenUnused(int usersLock, httplib::Server& server, const std::atomic<bool>& ended) {
     // A stop before the server runs would be lost: it is asked for once it runs.
     while (!ended) {
-        if (server.is_running() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (server.is_running() && flock(usersLock, LOCK_EX | LOCK_NB) == 0) {
             server.stop();
-            return;  // the lock goes with the process
+            std::_Exit(0);  // the lock goes with the process
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    close(fd);
 }
 
 }  // namespace
@@ -207,6 +213,7 @@ int main(int argc, char** argv) {
     ApplyDefaultFolders(options);
     options.service.shareDir = options.share;
     options.service.demo = options.upstream == "demo";
+    options.service.mode = options.upstream;
     std::optional<DailyHistory> history = LoadHistory(options);
     if (!history) return 1;
     // A replayed history never reaches today: the day quote is its latest bar,
@@ -284,6 +291,8 @@ int main(int argc, char** argv) {
         response.set_content(answer.body, answer.contentType);
     });
 
+    const int usersLock = options.usersLock.empty() ? -1 : OpenUsersLock(options.usersLock);
+    if (!options.usersLock.empty() && usersLock < 0) return 1;
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port(options.bind);
@@ -298,8 +307,7 @@ int main(int argc, char** argv) {
     std::cout << port << std::endl;
     std::atomic<bool> ended{false};
     std::thread watcher;
-    if (!options.usersLock.empty())
-        watcher = std::thread([&] { StopWhenUnused(options.usersLock, server, ended); });
+    if (usersLock >= 0) watcher = std::thread([&] { StopWhenUnused(usersLock, server, ended); });
     const bool listened = server.listen_after_bind();
     ended = true;
     if (watcher.joinable()) watcher.join();

@@ -29,26 +29,27 @@ int main(int argc, char** argv) {
     // Declared before the app, so this program uses the gateway until the app
     // has ended.
     corvane::BundledGateway gateway;
-    auto bringUpGateway = [&] {
-        // A server that takes the connection but stays silent is not waited
-        // on for a download's minute.
+    // A gateway that ends while the app runs is brought up again when next
+    // asked; one serving the other kind of data than the settings ask for is
+    // not used.
+    corvane::GatewayMindingHttpClient services(http, corvane::BundledGatewayPort(store), [&] {
+        // A server that takes the connection but stays silent is not
+        // waited on for a download's minute.
         corvane::CurlHttpClient probe(false, 5);
-        const auto problem = corvane::EnsureBundledGateway(
+        corvane::GatewayOutcome outcome = corvane::EnsureBundledGateway(
             store, probe, corvane::ProgramDirectory() / "corvane-gateway",
             corvane::ShippedDirectory(), corvane::UserDataDir(), gateway);
-        if (problem)
-            (void)prompt.Show(*problem, "Corvane", corvane::PromptIcon::Warning,
+        if (outcome.state != corvane::GatewayOutcome::State::Serving)
+            (void)prompt.Show(outcome.message, "Corvane", corvane::PromptIcon::Warning,
                               corvane::PromptButtons::Ok);
-        return !problem;
-    };
-    // A gateway that ends while the app runs is brought up again when next asked.
-    corvane::GatewayMindingHttpClient services(http, bringUpGateway);
+        return outcome;
+    });
     corvane::CorvaneApp app(
         {store, prompt, clock, sound, services,
          corvane::OpenerTellingFailures(
              prompt, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
          corvane::UserDataDir() / "corvane.lock", corvane::ShippedDirectory(),
-         [&] { (void)bringUpGateway(); }});
+         [&] { (void)services.BringUp(); }});
     if (!app.RunStartup()) return 1;
     if (corvane::CMainFrame* frame = app.MainFrame()) {
         prompt.SetOwner(frame);

@@ -107,8 +107,12 @@ int IndexCommand(const CommandLine& line, CliContext& context) {
         return kExitUsage;
     }
     // Only the capitalisation weights are asked of a service.
-    const std::string quoteUrl =
-        *type == IndexType::Capitalization ? CommandServices(line, context).quote : std::string();
+    std::string quoteUrl;
+    if (*type == IndexType::Capitalization) {
+        const auto services = CommandServices(line, context);
+        if (!services) return kExitFailure;
+        quoteUrl = services->quote;
+    }
     CurlHttpClient http;
     FetchSession session{http, context.prompt};
     QuietProgress progress;

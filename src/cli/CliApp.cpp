@@ -122,7 +122,8 @@ int UsageError(std::ostream& err, const std::string& problem) {
 }
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               const Clock& clock, std::function<bool(const SettingsStore&)> startServices) {
+               const Clock& clock,
+               std::function<GatewayOutcome::State(const SettingsStore&)> startServices) {
     if (args.empty()) return UsageError(err, "no command given");
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         out << kUsage;
@@ -162,17 +163,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // Declared before the command runs, so the tool uses the gateway for the
     // whole command and lets go of it when it ends.
     BundledGateway gateway;
-    std::optional<bool> served;
+    std::optional<GatewayOutcome::State> outcome;
     auto startGateway = [&](const SettingsStore& settings) {
-        if (served) return *served;
+        if (outcome) return *outcome;
         CurlHttpClient probe(false, 5);
-        StreamPrompt prompt(err);
-        const auto problem =
+        const GatewayOutcome found =
             EnsureBundledGateway(settings, probe, ProgramDirectory() / "corvane-gateway",
                                  ShippedDirectory(), UserDataDir(), gateway);
-        if (problem) (void)prompt.Show(*problem, "Corvane", PromptIcon::Warning, PromptButtons::Ok);
-        served = !problem;
-        return *served;
+        if (found.state != GatewayOutcome::State::Serving) {
+            StreamPrompt prompt(err);
+            (void)prompt.Show(found.message, "Corvane", PromptIcon::Warning, PromptButtons::Ok);
+        }
+        outcome = found.state;
+        return *outcome;
     };
     return RunCommand(args, out, err, clock, startGateway);
 }

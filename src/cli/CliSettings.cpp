@@ -1,5 +1,6 @@
 #include "CliSettings.h"
 
+#include "GatewayStartup.h"
 #include "InMemorySettingsStore.h"
 #include "ServiceSettings.h"
 #ifdef CORVANE_HAVE_QT
@@ -16,10 +17,14 @@ std::unique_ptr<SettingsStore> UserSettings() {
 #endif
 }
 
-ServiceUrls CommandServices(const CommandLine& line, CliContext& context) {
+std::optional<ServiceUrls> CommandServices(const CommandLine& line, CliContext& context) {
     if (const auto base = line.Value("--services")) return AllServicesAt(*base);
     const std::unique_ptr<SettingsStore> settings = UserSettings();
-    if (context.startServices && !context.startServices(*settings)) context.servicesFailed = true;
+    if (context.startServices) {
+        const GatewayOutcome::State state = context.startServices(*settings);
+        if (state == GatewayOutcome::State::WrongSource) return std::nullopt;
+        if (state == GatewayOutcome::State::Unavailable) context.servicesFailed = true;
+    }
     return LoadServiceUrls(*settings);
 }
 

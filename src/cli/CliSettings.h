@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "CDownloader.h"
 #include "CommandLine.h"
@@ -15,7 +16,9 @@ std::unique_ptr<SettingsStore> UserSettings();
 
 // The services a command talks to: all at --services URL, else those of the
 // settings, with the bundled gateway brought up when they are on this
-// machine and nothing answers there.
-ServiceUrls CommandServices(const CommandLine& line, CliContext& context);
+// machine and nothing answers there. Nothing when they must not be used (a
+// gateway there serves demo prices for live ones, or the reverse): the
+// command then stores nothing and fails.
+std::optional<ServiceUrls> CommandServices(const CommandLine& line, CliContext& context);
 
 }  // namespace corvane

@@ -75,7 +75,6 @@ std::optional<RunOptions> ReadRunOptions(const CommandLine& line, CliContext& co
     options.from = *from;
     options.to = *to;
     options.period = *period;
-    options.services = CommandServices(line, context);
     return options;
 }
 
@@ -108,11 +107,14 @@ int Run(CliContext& context, const RunOptions& options, const std::string& direc
 }  // namespace
 
 int DownloadCommand(const CommandLine& line, CliContext& context) {
-    const auto options = ReadRunOptions(line, context);
+    auto options = ReadRunOptions(line, context);
     if (!options) {
         context.err << "corvane-cli: bad --from, --to or --period\n";
         return kExitUsage;
     }
+    const auto services = CommandServices(line, context);
+    if (!services) return kExitFailure;
+    options->services = *services;
     const auto& words = line.Positional();
     std::string symbols;
     for (std::size_t i = 1; i < words.size(); ++i) symbols += " " + words[i];
@@ -121,12 +123,15 @@ int DownloadCommand(const CommandLine& line, CliContext& context) {
 }
 
 int BatchCommand(const CommandLine& line, CliContext& context) {
-    const auto options = ReadRunOptions(line, context);
+    auto options = ReadRunOptions(line, context);
     const auto& words = line.Positional();
     if (!options || words.size() > BatchTable::kSlots) {
         context.err << "corvane-cli: at most " << BatchTable::kSlots << " directories\n";
         return kExitUsage;
     }
+    const auto services = CommandServices(line, context);
+    if (!services) return kExitFailure;
+    options->services = *services;
     BatchTable batch;
     for (const std::string& directory : words) {
         BatchEntry& slot = batch.slots[batch.filled++];

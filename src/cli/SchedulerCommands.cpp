@@ -65,7 +65,9 @@ int RunDueTasks(const TaskTable& tasks, const CommandLine& line, CliContext& con
     }
     // Nothing due starts nothing: cron runs this every minute.
     if (claim.slots.empty()) return kExitOk;
-    const ServiceUrls services = CommandServices(line, context);
+    const auto found = CommandServices(line, context);
+    if (!found) return kExitFailure;
+    const ServiceUrls& services = *found;
     const std::filesystem::path reportPath = DefaultReportPath();
     int status = kExitOk;
     for (std::size_t slot : claim.slots) {

@@ -6,6 +6,7 @@
 
 #include "Clock.h"
 #include "CommandLine.h"
+#include "GatewayStartup.h"
 #include "Prompt.h"
 #include "SettingsStore.h"
 
@@ -19,9 +20,9 @@ struct CliContext {
     // How long a writer waits for another program to let go of a directory.
     std::chrono::milliseconds wait{0};
     // Brings up the bundled quote gateway when the settings' services need
-    // it; false when it told that they cannot be served. Empty where nothing
-    // is to be started (tests name their gateway).
-    std::function<bool(const SettingsStore&)> startServices;
+    // it, and tells what keeps it from serving. Empty where nothing is to be
+    // started (tests name their gateway).
+    std::function<GatewayOutcome::State(const SettingsStore&)> startServices;
     bool servicesFailed = false;
 };
 

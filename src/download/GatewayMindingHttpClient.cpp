@@ -1,7 +1,5 @@
 #include "GatewayMindingHttpClient.h"
 
-#include "GatewayStartup.h"
-
 namespace corvane {
 namespace {
 
@@ -11,12 +9,28 @@ std::string BaseOf(const std::string& url) {
     return url.substr(0, host == std::string::npos ? 0 : url.find('/', host + 3));
 }
 
+HttpResult Refused(const std::string& why) {
+    HttpResult result;
+    result.error = why;
+    return result;
+}
+
 }  // namespace
 
+GatewayOutcome GatewayMindingHttpClient::BringUp() {
+    GatewayOutcome outcome = bringUp_();
+    refusal_ = outcome.state == GatewayOutcome::State::WrongSource ? outcome.message : "";
+    return outcome;
+}
+
 HttpResult GatewayMindingHttpClient::Get(const std::string& url) {
+    if (!port_ || LoopbackPort(BaseOf(url)) != port_) return inner_.Get(url);
+    if (!refusal_.empty()) return Refused(refusal_);
     HttpResult result = inner_.Get(url);
-    if (result.couldNotConnect && LoopbackPort(BaseOf(url)) && bringUp_()) result = inner_.Get(url);
-    return result;
+    if (!result.couldNotConnect) return result;
+    const GatewayOutcome outcome = BringUp();
+    if (outcome.state == GatewayOutcome::State::Serving) return inner_.Get(url);
+    return refusal_.empty() ? result : Refused(refusal_);
 }
 
 }  // namespace corvane

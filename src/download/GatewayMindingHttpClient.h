@@ -1,27 +1,38 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "GatewayStartup.h"
 #include "HttpClient.h"
 
 namespace corvane {
 
-// The HTTP client of a program that brought up the bundled gateway: when a
-// request to this machine finds nothing listening (the gateway was ended or
-// crashed while the program ran), it brings the gateway up again and asks
-// once more.
+// The HTTP client of a program that brings up the bundled gateway. A request
+// to the gateway's port that finds nothing listening (the gateway was ended
+// or crashed while the program ran) brings it up again and is asked once
+// more; while a gateway there serves the other kind of data than the
+// settings ask for, requests to it fail with the reason instead of storing
+// demo prices as live ones.
 class GatewayMindingHttpClient : public HttpClient {
 public:
-    // bringUp: makes sure the gateway serves again; false when it cannot.
-    GatewayMindingHttpClient(HttpClient& inner, std::function<bool()> bringUp)
-        : inner_(inner), bringUp_(std::move(bringUp)) {}
+    // port: the gateway's, from the settings (none: requests pass through);
+    // bringUp: makes sure the gateway serves, telling the user what keeps it
+    // from doing so.
+    GatewayMindingHttpClient(HttpClient& inner, std::optional<int> port,
+                             std::function<GatewayOutcome()> bringUp)
+        : inner_(inner), port_(port), bringUp_(std::move(bringUp)) {}
 
+    // Brings the gateway up; what it finds holds for the requests after.
+    GatewayOutcome BringUp();
     HttpResult Get(const std::string& url) override;
 
 private:
     HttpClient& inner_;
-    std::function<bool()> bringUp_;
+    std::optional<int> port_;
+    std::function<GatewayOutcome()> bringUp_;
+    std::string refusal_;  // why the gateway there is not to be used; empty: it is
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "GatewayStartup.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "ServiceSettings.h"
 
@@ -13,8 +14,6 @@ constexpr std::chrono::milliseconds kStartBound{15000};
 // A gateway that is ending holds its users' lock for a moment.
 constexpr std::chrono::milliseconds kJoinBound{3000};
 
-// The first service URL on this machine: the historical service's, then the
-// others'.
 std::optional<std::string> LoopbackServiceUrl(const SettingsStore& settings) {
     const ServiceUrls urls = LoadServiceUrls(settings);
     for (const std::string& url : {urls.history, urls.quote, urls.forex, LoadMakerUrl(settings)})
@@ -22,25 +21,57 @@ std::optional<std::string> LoopbackServiceUrl(const SettingsStore& settings) {
     return std::nullopt;
 }
 
-enum class PortState { Free, Corvane, Other };
+struct PortAnswer {
+    enum class Who { Nobody, Other, Corvane } who = Who::Nobody;
+    std::string mode;  // what a Corvane gateway says it serves: local, demo or yahoo
+};
 
-// Corvane's gateway titles its product page "Corvane".
-PortState WhoAnswers(HttpClient& http, const std::string& url) {
+// Corvane's gateway titles its product page "Corvane" and names its mode in
+// a meta line.
+PortAnswer WhoAnswers(HttpClient& http, const std::string& url) {
     const HttpResult answer = http.Get(url + "/corvane.htm");
-    if (answer.couldNotConnect) return PortState::Free;
-    if (!answer.ok) return PortState::Other;
-    for (const std::string& line : answer.lines)
-        if (line.find("<title>Corvane</title>") != std::string::npos) return PortState::Corvane;
-    return PortState::Other;
+    if (answer.couldNotConnect) return {};
+    PortAnswer port{PortAnswer::Who::Other, {}};
+    if (!answer.ok) return port;
+    const std::string meta = "<meta name=\"corvane-gateway\" content=\"";
+    for (const std::string& line : answer.lines) {
+        if (line.find("<title>Corvane</title>") != std::string::npos)
+            port.who = PortAnswer::Who::Corvane;
+        if (const std::size_t at = line.find(meta); at != std::string::npos)
+            port.mode =
+                line.substr(at + meta.size(), line.find('"', at + meta.size()) - at - meta.size());
+    }
+    return port;
 }
 
-std::string PortTaken(int port, const std::string& url) {
-    return "Port " + std::to_string(port) +
-           " of this computer is held by a program that is not Corvane's quote gateway, so the "
-           "gateway cannot start there. Downloads from " +
-           url +
-           " will fail until that program ends or the service URLs in the settings name another "
-           "server.";
+GatewayOutcome Unavailable(std::string message) {
+    return {GatewayOutcome::State::Unavailable, std::move(message)};
+}
+
+GatewayOutcome PortTaken(int port, const std::string& url) {
+    return Unavailable(
+        "Port " + std::to_string(port) +
+        " of this computer is held by a program that is not Corvane's quote gateway, so the "
+        "gateway cannot start there. Downloads from " +
+        url +
+        " will fail until that program ends or the service URLs in the settings name another "
+        "server.");
+}
+
+// A gateway started by hand on its own data ("local") is the user's choice;
+// the demo replay and live quotes must match what the settings ask for.
+GatewayOutcome Judge(const PortAnswer& answer, bool demo, int port, const std::string& url) {
+    if (answer.who == PortAnswer::Who::Other) return PortTaken(port, url);
+    const bool wrong = (answer.mode == "demo" && !demo) || (answer.mode == "yahoo" && demo);
+    if (!wrong) return {};
+    return {GatewayOutcome::State::WrongSource,
+            "Corvane's quote gateway on " + url + " serves " +
+                (demo ? std::string("live quotes")
+                      : std::string("the demo history (historical prices on shifted dates)")) +
+                ", but the settings ask for " + (demo ? "the demo history" : "live quotes") +
+                ". Nothing is downloaded from it, so that neither kind of price ends up in a "
+                "directory of the other; end the other Corvane programs that use it, or set "
+                "Source in the settings alike."};
 }
 
 }  // namespace
@@ -61,10 +92,20 @@ std::optional<int> LoopbackPort(const std::string& url) {
     return std::nullopt;
 }
 
-std::vector<std::string> GatewayArguments(const SettingsStore& settings, int port,
-                                          const std::filesystem::path& shipped,
+std::optional<int> BundledGatewayPort(const SettingsStore& settings) {
+    const std::optional<std::string> url = LoopbackServiceUrl(settings);
+    if (!url) return std::nullopt;
+    return LoopbackPort(*url);
+}
+
+bool WantsDemo(const SettingsStore& settings) {
+    if (const char* source = std::getenv("CORVANE_SOURCE"); source != nullptr && *source != '\0')
+        return std::string(source) == "demo";
+    return settings.ReadString(kServicesSection, "Source", "live") == "demo";
+}
+
+std::vector<std::string> GatewayArguments(bool demo, int port, const std::filesystem::path& shipped,
                                           const std::filesystem::path& usersLock) {
-    const bool demo = settings.ReadString(kServicesSection, "Source", "live") == "demo";
     return {"--port",       std::to_string(port),
             "--bind",       "127.0.0.1",
             "--data",       (shipped / "gateway-data").string(),
@@ -73,31 +114,33 @@ std::vector<std::string> GatewayArguments(const SettingsStore& settings, int por
             "--users-lock", usersLock.string()};
 }
 
-std::optional<std::string> EnsureBundledGateway(const SettingsStore& settings, HttpClient& http,
-                                                const std::filesystem::path& program,
-                                                const std::filesystem::path& shipped,
-                                                const std::filesystem::path& runDir,
-                                                BundledGateway& gateway) {
+GatewayOutcome EnsureBundledGateway(const SettingsStore& settings, HttpClient& http,
+                                    const std::filesystem::path& program,
+                                    const std::filesystem::path& shipped,
+                                    const std::filesystem::path& runDir, BundledGateway& gateway) {
     const std::optional<std::string> url = LoopbackServiceUrl(settings);
-    if (!url) return std::nullopt;
+    if (!url) return {};
     const int port = *LoopbackPort(*url);
+    const bool demo = WantsDemo(settings);
     const std::string name = "gateway-" + std::to_string(port);
     const std::filesystem::path usersLock = runDir / (name + ".users");
     // Joined before asking, so a gateway found answering cannot end under us.
-    (void)gateway.Join(usersLock, kJoinBound);
-    PortState state = WhoAnswers(http, *url);
+    if (!gateway.Join(usersLock, kJoinBound))
+        return Unavailable("Corvane's quote gateway cannot be shared: its lock file " +
+                           usersLock.string() + " cannot be used. Downloads from " + *url +
+                           " will fail until it can.");
+    PortAnswer answer = WhoAnswers(http, *url);
     std::string failure;
-    if (state == PortState::Free) {
-        failure = gateway.Start(program, GatewayArguments(settings, port, shipped, usersLock),
+    if (answer.who == PortAnswer::Who::Nobody) {
+        failure = gateway.Start(program, GatewayArguments(demo, port, shipped, usersLock),
                                 runDir / (name + ".log"), kStartBound);
-        if (failure.empty()) return std::nullopt;
+        if (failure.empty()) return {};
         // Another program may have taken the port since it was asked.
-        state = WhoAnswers(http, *url);
+        answer = WhoAnswers(http, *url);
     }
-    if (state == PortState::Corvane) return std::nullopt;
-    if (state == PortState::Other) return PortTaken(port, *url);
-    return "Corvane's quote gateway could not start: " + failure + ". Downloads from " + *url +
-           " will fail until it runs.";
+    if (answer.who != PortAnswer::Who::Nobody) return Judge(answer, demo, port, *url);
+    return Unavailable("Corvane's quote gateway could not start: " + failure + ". Downloads from " +
+                       *url + " will fail until it runs.");
 }
 
 }  // namespace corvane

@@ -20,15 +20,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void ExecGateway(const char* program, char* const* argv, int stdoutWrite,
-                              int logFile) {
+[[noreturn]] void ExecGateway(const char* program, char* const* argv, int stdoutWrite, int logFile,
+                              int nothing) {
     setsid();
     // Its standard output is read for the one line it prints and then closed:
     // a later write must fail, not kill it.
     signal(SIGPIPE, SIG_IGN);
     // The pipe may already be standard output when this program started
     // without one; it must then only lose its close-on-exec mark.
-    const std::pair<int, int> moves[] = {{stdoutWrite, STDOUT_FILENO}, {logFile, STDERR_FILENO}};
+    // Nothing of this program's terminal or pipes stays with it: a caller
+    // reading this program's output must not wait for the gateway's end.
+    const std::pair<int, int> moves[] = {
+        {nothing, STDIN_FILENO}, {stdoutWrite, STDOUT_FILENO}, {logFile, STDERR_FILENO}};
     for (const auto& [fd, target] : moves) {
         if (fd < 0) continue;
         if (fd == target)
@@ -80,9 +83,10 @@ std::optional<int> WaitEnded(int pid, std::chrono::milliseconds bound) {
     }
 }
 
-// The last line the gateway wrote to its log: why it ended.
-std::string LastLine(const std::filesystem::path& log) {
+// The last line the gateway wrote to its log after `from`: why it ended.
+std::string LastLine(const std::filesystem::path& log, std::streamoff from) {
     std::ifstream in(log);
+    in.seekg(from);
     std::string line, last;
     while (std::getline(in, line))
         if (!line.empty()) last = line;
@@ -110,6 +114,7 @@ bool BundledGateway::Join(const std::filesystem::path& usersLock, std::chrono::m
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    usersLockPath_ = usersLock;
     return true;
 }
 
@@ -131,11 +136,17 @@ std::string BundledGateway::Start(const std::filesystem::path& program,
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0)
         return std::string("no pipe for the gateway (") + std::strerror(errno) + ")";
-    const int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Appended to, not truncated: a gateway started at the same moment by
+    // another program may be writing there; this start reads from its end.
+    const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+    int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (logFile < 0) logFile = nothing;
+    const std::streamoff logStart = static_cast<std::streamoff>(lseek(logFile, 0, SEEK_END));
     const pid_t child = fork();
-    if (child == 0) ExecGateway(program.c_str(), argv.data(), pipeEnds[1], logFile);
+    if (child == 0) ExecGateway(program.c_str(), argv.data(), pipeEnds[1], logFile, nothing);
     close(pipeEnds[1]);
-    if (logFile >= 0) close(logFile);
+    if (logFile != nothing && logFile >= 0) close(logFile);
+    if (nothing >= 0) close(nothing);
     if (child < 0) {
         close(pipeEnds[0]);
         return std::string("the gateway could not be started (") + std::strerror(errno) + ")";
@@ -157,7 +168,7 @@ std::string BundledGateway::Start(const std::filesystem::path& program,
     if (first == FirstLine::TimedOut)
         return name + " did not start listening within " + std::to_string(bound.count() / 1000) +
                " seconds";
-    const std::string why = LastLine(log);
+    const std::string why = LastLine(log, logStart < 0 ? 0 : logStart);
     return name + " " + (status ? EndText(*status) : std::string("ended")) + " before it listened" +
            (why.empty() ? "" : " (" + why + ")");
 }

@@ -21,16 +21,15 @@ public:
 
     // Counts this program among the users of the gateway whose lock file is
     // `usersLock`, waiting up to `wait` for a gateway that is just ending.
-    // False when the file cannot be locked (the gateway is then used all the
-    // same, but may end under this program).
+    // False when the file cannot be locked. Joining again the file already
+    // joined keeps the lock.
     [[nodiscard]] bool Join(const std::filesystem::path& usersLock, std::chrono::milliseconds wait);
 
     // Starts `program` with `arguments`, in a session of its own (a Ctrl-C
     // meant for this program does not reach the gateway others may use), its
-    // standard error in `log`, and waits up to `bound` for the line it prints
-    // once it listens. Returns why it could not start (missing, ended before
-    // it listened with the last line it wrote, silent for too long), empty
-    // when it runs.
+    // standard error appended to `log` and no standard input, and waits up to `bound` for the line
+    // it prints once it listens. Returns why it could not start (missing, ended before it listened
+    // with the last line it wrote, silent for too long), empty when it runs.
     [[nodiscard]] std::string Start(const std::filesystem::path& program,
                                     const std::vector<std::string>& arguments,
                                     const std::filesystem::path& log,
@@ -41,6 +40,7 @@ public:
 
 private:
     int usersLock_ = -1;
+    std::filesystem::path usersLockPath_;
     int pid_ = -1;
 };
 

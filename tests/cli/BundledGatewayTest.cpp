@@ -153,6 +153,18 @@ TEST_F(BundledGatewayTest, UsesAGatewayThatAlreadyAnswers) {
     EXPECT_TRUE(Answers(running.Port()));
 }
 
+// A live download never stores the demo replay of a gateway another program
+// runs: it fails and stores nothing.
+TEST_F(BundledGatewayTest, ALiveDownloadRefusesTheDemoGateway) {
+    GatewayProcess demo(DemoDataDir(), {"--upstream", "demo"});
+    ASSERT_TRUE(demo.Running());
+    WriteSettings(demo.Port(), "live");
+    const ToolRun run = Download(cli_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("serves the demo history"));
+    EXPECT_EQ(Run(cli_, "bars '" + (temp_ / "us").string() + "' AAPL").out, "");
+}
+
 // What keeps the gateway from serving is told once, and the download's own
 // error names the service it could not use.
 TEST_F(BundledGatewayTest, SaysWhyTheGatewayCannotServe) {

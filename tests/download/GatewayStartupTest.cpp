@@ -7,7 +7,9 @@
 
 #include "BundledGateway.h"
 #include "CurlHttpClient.h"
+#include "FetchSession.h"
 #include "GatewayMindingHttpClient.h"
+#include "GatewayProcess.h"
 #include "GatewayStartup.h"
 #include "InMemorySettingsStore.h"
 #include "LoopbackPort.h"
@@ -18,6 +20,8 @@ namespace corvane::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+constexpr GatewayOutcome::State kServing = GatewayOutcome::State::Serving;
 
 TEST(LoopbackPortTest, OnlyAnExplicitPortOnThisMachine) {
     const std::pair<const char*, std::optional<int>> cases[] = {
@@ -38,7 +42,7 @@ protected:
         settings_.WriteString(kServicesSection, "Source", "demo");
     }
 
-    std::optional<std::string> Use(BundledGateway& gateway) {
+    GatewayOutcome Use(BundledGateway& gateway) {
         CurlHttpClient probe(false, 5);
         return EnsureBundledGateway(settings_, probe, CORVANE_GATEWAY_PATH,
                                     fs::path(CORVANE_SHARE_DIR), run_.Path(), gateway);
@@ -68,10 +72,10 @@ protected:
 // running keeps it; once that one lets go too, the gateway ends.
 TEST_F(GatewayStartupTest, ServesEveryUserUntilTheLastLetsGo) {
     auto starter = std::make_unique<BundledGateway>();
-    ASSERT_EQ(Use(*starter), std::nullopt);
+    ASSERT_EQ(Use(*starter).state, kServing);
     ASSERT_TRUE(Answers());
     auto later = std::make_unique<BundledGateway>();
-    ASSERT_EQ(Use(*later), std::nullopt);
+    ASSERT_EQ(Use(*later).state, kServing);
 
     starter.reset();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -81,7 +85,7 @@ TEST_F(GatewayStartupTest, ServesEveryUserUntilTheLastLetsGo) {
 
     // A program that comes afterwards starts a gateway of its own.
     BundledGateway next;
-    EXPECT_EQ(Use(next), std::nullopt);
+    EXPECT_EQ(Use(next).state, kServing);
     EXPECT_TRUE(Answers());
 }
 
@@ -89,16 +93,16 @@ TEST_F(GatewayStartupTest, ServesEveryUserUntilTheLastLetsGo) {
 // again and is answered.
 TEST_F(GatewayStartupTest, AGatewayThatEndedIsBroughtUpAgainWhenNextAsked) {
     auto first = std::make_unique<BundledGateway>();
-    ASSERT_EQ(Use(*first), std::nullopt);
+    ASSERT_EQ(Use(*first).state, kServing);
     first.reset();
     ASSERT_TRUE(StopsWithin(std::chrono::seconds(3)));
 
     BundledGateway gateway;
     int bringUps = 0;
     CurlHttpClient http;
-    GatewayMindingHttpClient minding(http, [&] {
+    GatewayMindingHttpClient minding(http, port_, [&] {
         ++bringUps;
-        return !Use(gateway);
+        return Use(gateway);
     });
     const std::string base = "http://127.0.0.1:" + std::to_string(port_);
     const HttpResult answer = minding.Get(base + "/table.csv?s=MSFT");
@@ -119,13 +123,40 @@ TEST_F(GatewayStartupTest, AGatewayThatCannotStartSaysWhy) {
     settings_.WriteString(kServicesSection, "Source", "demo");
     BundledGateway gateway;
     CurlHttpClient probe(false, 5);
-    const auto problem = EnsureBundledGateway(settings_, probe, CORVANE_GATEWAY_PATH,
-                                              run_ / "no-share", run_.Path(), gateway);
-    ASSERT_TRUE(problem);
-    EXPECT_THAT(*problem, ::testing::HasSubstr("ended with exit status 1 before it listened"));
-    EXPECT_THAT(*problem, ::testing::HasSubstr("cannot read the data folder"));
-    EXPECT_THAT(*problem, ::testing::HasSubstr("Downloads from http://127.0.0.1:" +
-                                               std::to_string(port_) + " will fail"));
+    const GatewayOutcome outcome = EnsureBundledGateway(settings_, probe, CORVANE_GATEWAY_PATH,
+                                                        run_ / "no-share", run_.Path(), gateway);
+    EXPECT_EQ(outcome.state, GatewayOutcome::State::Unavailable);
+    EXPECT_THAT(outcome.message, HasSubstr("ended with exit status 1 before it listened"));
+    EXPECT_THAT(outcome.message, HasSubstr("cannot read the data folder"));
+    EXPECT_THAT(
+        outcome.message,
+        HasSubstr("Downloads from http://127.0.0.1:" + std::to_string(port_) + " will fail"));
+}
+
+// A gateway serving the demo replay is never used for live quotes, nor a
+// live one for the demo: requests to it fail with the reason.
+TEST_F(GatewayStartupTest, AGatewayServingTheOtherDataIsNotUsed) {
+    const std::pair<const char*, const char*> cases[] = {{"demo", "live"}, {"yahoo", "demo"}};
+    for (const auto& [mode, source] : cases) {
+        GatewayProcess other(DemoDataDir(), {"--upstream", mode});
+        ASSERT_TRUE(other.Running());
+        for (const char* key : {"HistoryUrl", "QuoteUrl", "ForexUrl", "MakerUrl"})
+            settings_.WriteString(kServicesSection, key, other.BaseUrl());
+        settings_.WriteString(kServicesSection, "Source", source);
+        BundledGateway gateway;
+        CurlHttpClient http;
+        GatewayMindingHttpClient minding(http, other.Port(), [&] {
+            CurlHttpClient probe(false, 5);
+            return EnsureBundledGateway(settings_, probe, CORVANE_GATEWAY_PATH,
+                                        fs::path(CORVANE_SHARE_DIR), run_.Path(), gateway);
+        });
+        const GatewayOutcome outcome = minding.BringUp();
+        EXPECT_EQ(outcome.state, GatewayOutcome::State::WrongSource) << mode;
+        const HttpResult answer = minding.Get(other.BaseUrl() + "/table.csv?s=AAPL");
+        EXPECT_FALSE(answer.ok) << mode;
+        EXPECT_EQ(answer.error, outcome.message);
+        EXPECT_FALSE(IsTransientError(answer.error)) << "it must not be asked again";
+    }
 }
 
 }  // namespace

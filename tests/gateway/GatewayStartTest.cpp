@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BarFiles.h"
+#include "GatewayProcess.h"
 #include "TempDir.h"
 
 extern char** environ;
@@ -109,6 +110,18 @@ TEST(GatewayStartTest, ADataFolderThatCannotBeReadStopsTheStart) {
             EXPECT_THAT(run.Errors(), HasSubstr("cannot read the data folder " + data.string()));
         }
     }
+}
+
+// A gateway that could not tell when nobody uses it any more would run for
+// good: it does not start.
+TEST(GatewayStartTest, AUsersLockThatCannotBeOpenedStopsTheStart) {
+    const corvane::test::TempDir dir;
+    const fs::path lock = dir / "missing" / "gateway.users";
+    GatewayRun run(
+        kGateway, {"--data", corvane::test::DemoDataDir().string(), "--users-lock", lock.string()});
+    EXPECT_EQ(run.Port(), 0);
+    EXPECT_EQ(run.Status(), 1);
+    EXPECT_THAT(run.Errors(), HasSubstr("cannot open the users' lock " + lock.string()));
 }
 
 // Some uses need only the gateway's other paths (the update check, the
