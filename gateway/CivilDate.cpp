@@ -18,10 +18,6 @@ std::int32_t FromYmd(const year_month_day& ymd) {
            static_cast<int>(unsigned(ymd.day()));
 }
 
-sys_days Days(std::int32_t date) {
-    return sys_days{Ymd(date)};
-}
-
 // Rounds towards minus infinity, so that a history ending after the target
 // moves back a whole week rather than stopping short of it.
 int FloorDiv(int value, int divisor) {
@@ -36,18 +32,6 @@ bool IsCivilDate(std::int32_t date) {
     return date >= 10101 && date <= 99991231 && Ymd(date).ok();
 }
 
-std::int32_t AddDays(std::int32_t date, int days) {
-    return FromYmd(year_month_day{Days(date) + std::chrono::days{days}});
-}
-
-int DaysBetween(std::int32_t from, std::int32_t to) {
-    return static_cast<int>((Days(to) - Days(from)).count());
-}
-
-int Weekday(std::int32_t date) {
-    return static_cast<int>(weekday{Days(date)}.c_encoding());
-}
-
 std::int32_t MonthsBefore(std::int32_t date, int months) {
     const year_month_day ymd = Ymd(date);
     const year_month earlier = year_month{ymd.year(), ymd.month()} - std::chrono::months{months};
@@ -57,7 +41,7 @@ std::int32_t MonthsBefore(std::int32_t date, int months) {
 
 std::int32_t LastWeekdayBefore(std::int32_t today) {
     std::int32_t date = AddDays(today, -1);
-    while (Weekday(date) == 0 || Weekday(date) == 6) date = AddDays(date, -1);
+    while (DayOfWeek(date) == 0 || DayOfWeek(date) == 6) date = AddDays(date, -1);
     return date;
 }
 

@@ -2,21 +2,17 @@
 
 #include <cstdint>
 
+#include "CalendarDate.h"
+
 namespace corvane::gateway {
 
-// Dates as YYYYMMDD numbers in the proleptic Gregorian calendar. Plain
+// Dates as YYYYMMDD numbers in the proleptic Gregorian calendar, beside the
+// day arithmetic of CalendarDate.h (AddDays, DaysBetween, DayOfWeek). Plain
 // arithmetic on days: no clock and no time zone is involved. Every function
 // but IsCivilDate expects dates for which IsCivilDate holds.
 
+// Any four-digit year: the gateway's data may reach before the store's range.
 bool IsCivilDate(std::int32_t date);
-
-std::int32_t AddDays(std::int32_t date, int days);
-
-// Days from `from` to `to`: negative when `to` comes first.
-int DaysBetween(std::int32_t from, std::int32_t to);
-
-// 0 for Sunday up to 6 for Saturday.
-int Weekday(std::int32_t date);
 
 // The same day `months` months earlier; past the end of a shorter month, that
 // month's last day (31 May less 3 months is 28 or 29 February).

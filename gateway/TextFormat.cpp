@@ -77,7 +77,7 @@ std::string LongDate(std::int32_t date) {
 }
 
 std::string DayAndDate(std::int32_t date) {
-    return std::string(kDayNames[Weekday(date)]) + ", " + LongDate(date);
+    return std::string(kDayNames[DayOfWeek(date)]) + ", " + LongDate(date);
 }
 
 std::string HtmlEscape(const std::string& text) {

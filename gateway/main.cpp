@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "CivilDate.h"
+#include "ProgramPaths.h"
 #include "QuoteService.h"
 #include "YahooUpstream.h"
 
@@ -130,16 +131,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 // The shipped files live in ../share/corvane beside bin/, in the build tree as
 // in an install; the old paths relative to the working directory are the last
 // resort when the executable cannot be found.
-std::filesystem::path DefaultShareDir() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || executable.empty()) return "share";
-    return (executable.parent_path() / ".." / "share" / "corvane").lexically_normal();
-}
-
 void ApplyDefaultFolders(Options& options) {
     if (!options.data.empty() && !options.share.empty()) return;
-    const std::filesystem::path share = DefaultShareDir();
+    const std::filesystem::path share =
+        corvane::ProgramDirectory().empty() ? "share" : corvane::ShippedDirectory();
     if (options.data.empty()) options.data = (share / "gateway-data").string();
     if (options.share.empty()) options.share = share.string();
 }

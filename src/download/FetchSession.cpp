@@ -11,18 +11,6 @@ bool IsTransientError(const std::string& errorText) {
     return false;
 }
 
-namespace {
-
-// "http://host:port" of a request URL: the service to name when it fails, so
-// the user sees which server (the bundled gateway, or another) let them down.
-std::string ServiceOf(const std::string& url) {
-    const std::size_t hostStart = url.find("://");
-    if (hostStart == std::string::npos) return url.substr(0, url.find('/'));
-    return url.substr(0, url.find('/', hostStart + 3));
-}
-
-}  // namespace
-
 std::optional<std::vector<std::string>> FetchLines(FetchSession& session, const std::string& url) {
     for (int attempt = 0;; ++attempt) {
         HttpResult result = session.http.Get(url);
@@ -37,6 +25,7 @@ std::optional<std::vector<std::string>> FetchLines(FetchSession& session, const 
                 std::chrono::milliseconds(session.retryPauseMs * (attempt + 1)));
             continue;
         }
+        // Named, so the user sees which server (the bundled gateway, or another) failed.
         const std::string text = "Service " + ServiceOf(url) + ": " + result.error;
         session.prompt.Show(text.substr(0, 255), kNetworkErrorCaption, PromptIcon::None,
                             PromptButtons::Ok);

@@ -3,12 +3,6 @@
 namespace corvane {
 namespace {
 
-// "http://127.0.0.1:8470" of "http://127.0.0.1:8470/table.csv?s=MSFT".
-std::string BaseOf(const std::string& url) {
-    const std::size_t host = url.find("://");
-    return url.substr(0, host == std::string::npos ? 0 : url.find('/', host + 3));
-}
-
 HttpResult Refused(const std::string& why) {
     HttpResult result;
     result.error = why;
@@ -24,7 +18,7 @@ GatewayOutcome GatewayMindingHttpClient::BringUp() {
 }
 
 HttpResult GatewayMindingHttpClient::Get(const std::string& url) {
-    if (!port_ || LoopbackPort(BaseOf(url)) != port_) return inner_.Get(url);
+    if (!port_ || LoopbackPort(ServiceOf(url)) != port_) return inner_.Get(url);
     if (!refusal_.empty()) return Refused(refusal_);
     HttpResult result = inner_.Get(url);
     if (!result.couldNotConnect) return result;

@@ -74,6 +74,18 @@ GatewayOutcome Judge(const PortAnswer& answer, bool demo, int port, const std::s
                 "Source in the settings alike."};
 }
 
+// The gateway's arguments for a port: live quotes or the demo history; it
+// ends once no program holds `usersLock`.
+std::vector<std::string> GatewayArguments(bool demo, int port, const std::filesystem::path& shipped,
+                                          const std::filesystem::path& usersLock) {
+    return {"--port",       std::to_string(port),
+            "--bind",       "127.0.0.1",
+            "--data",       (shipped / "gateway-data").string(),
+            "--share",      shipped.string(),
+            "--upstream",   demo ? "demo" : "yahoo",
+            "--users-lock", usersLock.string()};
+}
+
 }  // namespace
 
 std::optional<int> LoopbackPort(const std::string& url) {
@@ -102,16 +114,6 @@ bool WantsDemo(const SettingsStore& settings) {
     if (const char* source = std::getenv("CORVANE_SOURCE"); source != nullptr && *source != '\0')
         return std::string(source) == "demo";
     return settings.ReadString(kServicesSection, "Source", "live") == "demo";
-}
-
-std::vector<std::string> GatewayArguments(bool demo, int port, const std::filesystem::path& shipped,
-                                          const std::filesystem::path& usersLock) {
-    return {"--port",       std::to_string(port),
-            "--bind",       "127.0.0.1",
-            "--data",       (shipped / "gateway-data").string(),
-            "--share",      shipped.string(),
-            "--upstream",   demo ? "demo" : "yahoo",
-            "--users-lock", usersLock.string()};
 }
 
 GatewayOutcome EnsureBundledGateway(const SettingsStore& settings, HttpClient& http,

@@ -24,11 +24,6 @@ std::optional<int> BundledGatewayPort(const SettingsStore& settings);
 // environment decides instead, for one run (scripts/run's demo).
 bool WantsDemo(const SettingsStore& settings);
 
-// The gateway's arguments for a port: live quotes or the demo history; it
-// ends once no program holds `usersLock`.
-std::vector<std::string> GatewayArguments(bool demo, int port, const std::filesystem::path& shipped,
-                                          const std::filesystem::path& usersLock);
-
 struct GatewayOutcome {
     enum class State {
         Serving,      // nothing to start, or a Corvane gateway serves as asked

@@ -26,10 +26,10 @@ using Clock = std::chrono::steady_clock;
     // Its standard output is read for the one line it prints and then closed:
     // a later write must fail, not kill it.
     signal(SIGPIPE, SIG_IGN);
-    // The pipe may already be standard output when this program started
-    // without one; it must then only lose its close-on-exec mark.
     // Nothing of this program's terminal or pipes stays with it: a caller
-    // reading this program's output must not wait for the gateway's end.
+    // reading this program's output must not wait for the gateway's end. A
+    // descriptor already in its place (this program started without one)
+    // only loses its close-on-exec mark.
     const std::pair<int, int> moves[] = {
         {nothing, STDIN_FILENO}, {stdoutWrite, STDOUT_FILENO}, {logFile, STDERR_FILENO}};
     for (const auto& [fd, target] : moves) {
@@ -100,6 +100,8 @@ BundledGateway::~BundledGateway() {
 }
 
 bool BundledGateway::Join(const std::filesystem::path& usersLock, std::chrono::milliseconds wait) {
+    // Already among its users: letting go for a moment could end it.
+    if (usersLock_ >= 0 && usersLockPath_ == usersLock) return true;
     Leave();
     std::error_code error;
     std::filesystem::create_directories(usersLock.parent_path(), error);
@@ -127,6 +129,9 @@ std::string BundledGateway::Start(const std::filesystem::path& program,
                " cannot be found beside it";
     if (access(program.c_str(), X_OK) != 0)
         return program.string() + " is missing or cannot be run (" + std::strerror(errno) + ")";
+    // The gateway started before and found gone since has ended: reaped here.
+    if (pid_ > 0) (void)WaitEnded(pid_, std::chrono::milliseconds(0));
+    pid_ = -1;
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

@@ -27,9 +27,10 @@ public:
 
     // Starts `program` with `arguments`, in a session of its own (a Ctrl-C
     // meant for this program does not reach the gateway others may use), its
-    // standard error appended to `log` and no standard input, and waits up to `bound` for the line
-    // it prints once it listens. Returns why it could not start (missing, ended before it listened
-    // with the last line it wrote, silent for too long), empty when it runs.
+    // standard error appended to `log` and no standard input, and waits up
+    // to `bound` for the line it prints once it listens. Returns why it could
+    // not start (missing, ended before it listened with the last line it
+    // wrote, silent for too long), empty when it runs.
     [[nodiscard]] std::string Start(const std::filesystem::path& program,
                                     const std::vector<std::string>& arguments,
                                     const std::filesystem::path& log,

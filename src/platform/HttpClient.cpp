@@ -16,4 +16,10 @@ std::vector<std::string> SplitLines(const std::string& body) {
     return lines;
 }
 
+std::string ServiceOf(const std::string& url) {
+    const std::size_t hostStart = url.find("://");
+    if (hostStart == std::string::npos) return url.substr(0, url.find('/'));
+    return url.substr(0, url.find('/', hostStart + 3));
+}
+
 }  // namespace corvane

@@ -32,4 +32,8 @@ public:
 // without terminator counts, an empty body has no lines.
 std::vector<std::string> SplitLines(const std::string& body);
 
+// The service of a request URL, its scheme and host with the port:
+// "http://127.0.0.1:8470" of "http://127.0.0.1:8470/table.csv?s=MSFT".
+std::string ServiceOf(const std::string& url);
+
 }  // namespace corvane

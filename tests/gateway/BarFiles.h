@@ -19,7 +19,7 @@ inline std::vector<DailyBar> WeekdayBars(std::int32_t first, std::int32_t last) 
     std::vector<DailyBar> bars;
     int i = 0;
     for (std::int32_t date = first; date <= last; date = AddDays(date, 1)) {
-        if (Weekday(date) == 0 || Weekday(date) == 6) continue;
+        if (DayOfWeek(date) == 0 || DayOfWeek(date) == 6) continue;
         const int close = 10000 + (i * 37) % 900 + (i / 20) * 15;
         const int open = close + ((i * 7) % 5 - 2) * 45;
         DailyBar bar;

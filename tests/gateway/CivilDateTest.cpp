@@ -24,9 +24,9 @@ TEST(CivilDateTest, DaysAcrossMonthsYearsAndLeapDays) {
 }
 
 TEST(CivilDateTest, WeekdaysAndTheLastWeekdayBeforeToday) {
-    EXPECT_EQ(Weekday(19700101), 4);  // a Thursday
-    EXPECT_EQ(Weekday(20131107), 4);
-    EXPECT_EQ(Weekday(20250616), 1);
+    EXPECT_EQ(DayOfWeek(19700101), 4);  // a Thursday
+    EXPECT_EQ(DayOfWeek(20131107), 4);
+    EXPECT_EQ(DayOfWeek(20250616), 1);
     const std::pair<std::int32_t, std::int32_t> cases[] = {
         {20250616, 20250613},  // Monday: the Friday before
         {20250615, 20250613},  // Sunday
@@ -91,7 +91,7 @@ TEST(ReplayShiftTest, WholeWeeksNeverPastTheTargetNorAWeekShortOfIt) {
                 const std::int32_t today = AddDays(20250602, t);
                 const std::int32_t target = LastWeekdayBefore(today);
                 const std::int32_t shifted = AddDays(lastBar, ReplayShiftDays(lastBar, today));
-                ASSERT_EQ(Weekday(shifted), Weekday(lastBar)) << lastBar << " " << today;
+                ASSERT_EQ(DayOfWeek(shifted), DayOfWeek(lastBar)) << lastBar << " " << today;
                 ASSERT_LE(shifted, target) << lastBar << " " << today;
                 ASSERT_GT(shifted, AddDays(target, -7)) << lastBar << " " << today;
                 ASSERT_LT(shifted, today);

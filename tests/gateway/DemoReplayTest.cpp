@@ -57,7 +57,7 @@ TEST_F(DemoReplayTest, EachHistoryMovesByWholeWeeksToEndBeforeToday) {
         EXPECT_EQ(history_.ShiftDays(symbol), shift) << symbol;
         for (std::size_t i = 0; i < moved.size(); ++i) {
             ASSERT_EQ(moved[i].date, AddDays(kept[i].date, shift)) << symbol << " bar " << i;
-            ASSERT_EQ(Weekday(moved[i].date), Weekday(kept[i].date));
+            ASSERT_EQ(DayOfWeek(moved[i].date), DayOfWeek(kept[i].date));
             ASSERT_EQ(moved[i].close, kept[i].close);
             ASSERT_EQ(moved[i].volume, kept[i].volume);
         }
@@ -72,7 +72,7 @@ TEST_F(DemoReplayTest, WeeklyBarsAreTheSameWeeksStartingOnMondays) {
         const std::vector<DailyBar> kept = Aggregate(*original_.Find(symbol), 'w');
         ASSERT_EQ(moved.size(), kept.size()) << symbol;
         for (std::size_t i = 0; i < moved.size(); ++i) {
-            EXPECT_EQ(Weekday(moved[i].date), 1) << symbol << " " << moved[i].date;
+            EXPECT_EQ(DayOfWeek(moved[i].date), 1) << symbol << " " << moved[i].date;
             EXPECT_EQ(moved[i].date, AddDays(kept[i].date, history_.ShiftDays(symbol)));
             EXPECT_EQ(moved[i].high, kept[i].high);
             EXPECT_EQ(moved[i].volume, kept[i].volume);
@@ -134,7 +134,7 @@ TEST_F(DemoGatewayTest, EveryPathServesTheMovedDates) {
     const std::vector<std::string> weekly = Lines(demo, "/table.csv?s=OLD&g=w");
     ASSERT_GT(weekly.size(), 10u);
     for (std::size_t i = 1; i < weekly.size(); ++i)
-        EXPECT_EQ(Weekday(IsoToDate(weekly[i])), 1) << weekly[i];
+        EXPECT_EQ(DayOfWeek(IsoToDate(weekly[i])), 1) << weekly[i];
     EXPECT_THAT(weekly[1], HasSubstr("2025-06-09,"));
 
     // The day quote is the latest bar: the replay never reaches today.
