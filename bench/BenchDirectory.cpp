@@ -58,12 +58,12 @@ void WriteDataDirectory(const std::filesystem::path& directory, const std::strin
     EncodeU32(xmaster, x::kCount, static_cast<std::uint32_t>(extended));
     EncodeU32(xmaster, x::kNextNumber, x::kFirstNumber + static_cast<std::uint32_t>(extended));
 
-    std::vector<std::uint8_t> prices(p::kHeaderSize);
+    const RecordLayout layout = RecordLayout::Standard();
+    std::vector<std::uint8_t> prices((bars.size() + 1) * layout.RecordSize());
     EncodeU16(prices, p::kCount, static_cast<std::uint16_t>(bars.size() + 1));
-    for (const PriceBar& bar : bars) {
-        const auto record = EncodePriceRecord(bar);
-        prices.insert(prices.end(), record->begin(), record->end());
-    }
+    for (std::size_t k = 0; k < bars.size(); ++k)
+        (void)layout.Encode(
+            bars[k], std::span(prices).subspan((k + 1) * layout.RecordSize(), layout.RecordSize()));
     const std::int32_t first = bars.empty() ? emptyDate : ToLongDate(bars.front().date);
     const std::int32_t last = bars.empty() ? emptyDate : ToLongDate(bars.back().date);
     for (int i = 0; i < count; ++i) {

@@ -23,6 +23,13 @@ std::string FormatNumber(float value) {
     return buffer;
 }
 
+// An intraday record's time, HHMMSS.
+std::string FormatTime(std::int32_t time) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%06d", static_cast<int>(time));
+    return buffer;
+}
+
 bool OpenForReading(StoreReader& reader, const std::string& directory, CliContext& context) {
     if (reader.Open(directory) == Result::Ok) return true;
     Warn(context, "Can not open data directory " + directory + ".");
@@ -72,13 +79,15 @@ int BarsCommand(const CommandLine& line, CliContext& context) {
         reader.Close();
         return kExitFailure;
     }
+    const bool intraday = reader.GetLayout().HasTime();
     while (reader.GetRemainingBars() > 0) {
         reader.ReadNextBar();
         const PriceBar& bar = reader.CurrentBar();
-        context.out << ToLongDate(bar.date) << '\t' << FormatNumber(bar.open) << '\t'
-                    << FormatNumber(bar.high) << '\t' << FormatNumber(bar.low) << '\t'
-                    << FormatNumber(bar.close) << '\t' << FormatNumber(bar.volume) << '\t'
-                    << FormatNumber(bar.openInterest) << '\n';
+        context.out << ToLongDate(bar.date) << '\t';
+        if (intraday) context.out << FormatTime(bar.time) << '\t';
+        context.out << FormatNumber(bar.open) << '\t' << FormatNumber(bar.high) << '\t'
+                    << FormatNumber(bar.low) << '\t' << FormatNumber(bar.close) << '\t'
+                    << FormatNumber(bar.volume) << '\t' << FormatNumber(bar.openInterest) << '\n';
     }
     reader.Close();
     return kExitOk;
@@ -142,7 +151,8 @@ int RenameCommand(const CommandLine& line, CliContext& context) {
 }
 
 // Every finding on its own line; with --repair, first what was mended
-// ("mended: ..."), then what is left. Exit 1 while anything is found.
+// ("mended: ..."), what it left for the user to decide ("not mended: ..."),
+// then what is left. Exit 1 while anything is found.
 int CheckCommand(const CommandLine& line, CliContext& context) {
     const std::string& directory = line.Positional().at(0);
     auto inUse = [&] {
@@ -153,6 +163,8 @@ int CheckCommand(const CommandLine& line, CliContext& context) {
         const RepairReport repair = RepairStore(directory, context.wait);
         if (repair.inUse) return inUse();
         for (const std::string& done : repair.done) context.out << "mended: " << done << '\n';
+        for (const std::string& left : repair.undecided)
+            context.out << "not mended: " << left << '\n';
         if (repair.result != Result::Ok) {
             Warn(context, "Directory " + directory + " was not repaired: " + repair.failure + ".");
             return kExitFailure;

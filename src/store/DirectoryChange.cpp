@@ -277,7 +277,8 @@ Result RefreshEntryDates(const std::filesystem::path& directory, const std::stri
     const auto place = index.FindPriceFile(fileName);
     if (!place) return Result::Ok;  // the entry has gone since
     PriceFile prices;
-    if (!prices.Open(FindFile(directory, fileName), StoreFile::Mode::Update))
+    if (!prices.Open(FindFile(directory, fileName), StoreFile::Mode::Update,
+                     index.Layout(*place).layout))
         return PathExists(FindFile(directory, fileName)) ? Result::Failed : Result::Ok;
     if (!prices.DropUncountedTail()) return Result::Failed;
     const auto first = prices.FirstBarDate();

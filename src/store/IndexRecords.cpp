@@ -17,6 +17,11 @@ std::uint32_t MbfDate(std::int32_t cyymmdd) {
     return IeeeToMbf(static_cast<float>(cyymmdd)).value_or(0);
 }
 
+std::string HexByte(std::uint8_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return std::string("0x") + kDigits[value >> 4] + kDigits[value & 15];
+}
+
 std::uint8_t Byte(char c) {
     return static_cast<std::uint8_t>(c);
 }
@@ -66,8 +71,8 @@ MasterRecord BuildMasterRecord(const NewEntry& entry) {
     MasterRecord record{};
     record[m::kFileNumber] = static_cast<std::uint8_t>(entry.fileNumber);
     record[m::kFileType] = 0x65;
-    record[m::kRecordLength] = 28;
-    record[m::kFieldCount] = 7;
+    record[m::kRecordLength] = static_cast<std::uint8_t>(entry.layout.RecordSize());
+    record[m::kFieldCount] = static_cast<std::uint8_t>(entry.layout.FieldCount());
     SetMasterText(record, entry.symbol, entry.name);
     SetMasterInfo(record, entry.firstDate, entry.lastDate, entry.periodicity);
     record[m::kMovedFlag] = entry.movedFromXmaster ? 0x20 : 0x00;
@@ -80,10 +85,13 @@ EmasterRecord BuildEmasterRecord(const NewEntry& entry) {
     if (entry.movedFromXmaster) {
         record[e::kMovedMark] = '6';
         record[e::kMovedMark + 1] = '6';
-        record[e::kMovedFlag] = 0x7F;
     }
+    // New seven-field records leave the bit set zero, as they always have;
+    // any other layout, and a record moved over, state theirs.
+    if (entry.movedFromXmaster || entry.layout != RecordLayout::Standard())
+        record[e::kFieldBits] = entry.layout.Bits();
     EncodeU16(record, e::kFileNumber, entry.fileNumber);
-    record[e::kFieldCount] = 7;
+    record[e::kFieldCount] = static_cast<std::uint8_t>(entry.layout.FieldCount());
     record[e::kSpace] = 0x20;
     SetEmasterText(record, entry.symbol, entry.name);
     SetEmasterInfo(record, entry.firstDate, entry.lastDate, entry.periodicity);
@@ -95,7 +103,7 @@ XmasterRecord BuildXmasterRecord(const NewEntry& entry) {
     record[x::kMarker] = 0x01;
     SetXmasterText(record, entry.symbol, entry.name);
     EncodeU16(record, x::kFileNumber, entry.fileNumber);
-    record[x::kFlag] = 0x7F;
+    record[x::kFieldBits] = entry.layout.Bits();
     SetXmasterInfo(record, entry.firstDate, entry.lastDate, entry.periodicity);
     return record;
 }
@@ -109,6 +117,7 @@ SecurityRecord DecodeEmasterRecord(std::span<const std::uint8_t> record) {
     security.lastDate = TruncateToInt(DecodeIeee(record, e::kLastDate));
     security.fileNumber = DecodeU16(record, e::kFileNumber);
     security.fieldCount = static_cast<std::int8_t>(record[e::kFieldCount]);
+    security.layout = EmasterLayout(record).layout;
     security.extended = false;
     return security;
 }
@@ -121,9 +130,61 @@ SecurityRecord DecodeXmasterRecord(std::span<const std::uint8_t> record) {
     security.lastDate = static_cast<std::int32_t>(DecodeU32(record, x::kLastDate));
     security.firstDate = XmasterFirstDate(record, security.lastDate);
     security.fileNumber = DecodeU16(record, x::kFileNumber);
-    security.fieldCount = 7;
+    security.layout = XmasterLayout(record).layout;
+    security.fieldCount = security.layout.FieldCount();
     security.extended = true;
     return security;
+}
+
+NewEntry DecodeMasterRecord(std::span<const std::uint8_t> record) {
+    NewEntry entry;
+    const std::string_view symbol = TextField(record, m::kSymbol, m::kSymbolWidth);
+    entry.symbol = std::string(symbol.substr(0, symbol.find(' ')));
+    entry.name = DecodeText(record, m::kName, m::kNameWidth);
+    entry.name.erase(entry.name.find_last_not_of(' ') + 1);
+    entry.periodicity = static_cast<char>(record[m::kPeriodicity]);
+    entry.fileNumber = record[m::kFileNumber];
+    entry.firstDate = TruncateToInt(MbfToIeee(DecodeU32(record, m::kFirstDate)));
+    entry.lastDate = TruncateToInt(MbfToIeee(DecodeU32(record, m::kLastDate)));
+    entry.movedFromXmaster = record[m::kMovedFlag] == 0x20;
+    entry.layout =
+        RecordLayout::FromCount(record[m::kFieldCount]).value_or(RecordLayout::Standard());
+    return entry;
+}
+
+DeclaredLayout EmasterLayout(std::span<const std::uint8_t> record) {
+    const int count = static_cast<std::int8_t>(record[e::kFieldCount]);
+    const std::uint8_t bits = record[e::kFieldBits];
+    const auto byCount = RecordLayout::FromCount(count);
+    const auto byBits = RecordLayout::FromBits(bits);
+    if (byCount && (bits == 0 || byBits == byCount)) return {*byCount, ""};
+    if (byBits && byBits->FieldCount() == count) return {*byBits, ""};
+    const std::string declared = "its index declares " + std::to_string(count) + " price fields";
+    if (byCount)
+        return {*byCount, declared + " but the field set " + HexByte(bits) +
+                              (byBits ? " (" + byBits->Describe() + ")" : "")};
+    if (byBits)
+        return {*byBits,
+                declared + " and the field set " + HexByte(bits) + " (" + byBits->Describe() + ")"};
+    return {RecordLayout::Standard(), declared +
+                                          (bits ? " and the field set " + HexByte(bits) : "") +
+                                          "; its bars are read as seven fields"};
+}
+
+DeclaredLayout XmasterLayout(std::span<const std::uint8_t> record) {
+    const std::uint8_t bits = record[x::kFieldBits];
+    if (const auto layout = RecordLayout::FromBits(bits)) return {*layout, ""};
+    return {RecordLayout::Standard(), "its index declares the field set " + HexByte(bits) +
+                                          "; its bars are read as seven fields"};
+}
+
+std::string MasterLayoutProblem(std::span<const std::uint8_t> master, RecordLayout layout) {
+    const int count = master[m::kFieldCount];
+    const int length = master[m::kRecordLength];
+    if (count == layout.FieldCount() && length == static_cast<int>(layout.RecordSize())) return "";
+    return "MASTER declares " + std::to_string(count) + " price fields of " +
+           std::to_string(length) + " bytes, EMASTER " + std::to_string(layout.FieldCount()) +
+           " (" + layout.Describe() + ")";
 }
 
 // Lookups compare the symbol fields in place: a writer searches them often.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Layout.h"
+#include "RecordLayout.h"
 #include "SecurityRecord.h"
 
 namespace corvane {
@@ -24,6 +25,7 @@ struct NewEntry {
     std::int32_t firstDate = 0;
     std::int32_t lastDate = 0;
     bool movedFromXmaster = false;  // marks the low records as MetaStock does for moved entries
+    RecordLayout layout = RecordLayout::Standard();
 };
 
 MasterRecord BuildMasterRecord(const NewEntry& entry);
@@ -31,6 +33,26 @@ EmasterRecord BuildEmasterRecord(const NewEntry& entry);
 XmasterRecord BuildXmasterRecord(const NewEntry& entry);
 
 SecurityRecord DecodeEmasterRecord(std::span<const std::uint8_t> record);
+// What a MASTER record says of its entry, for a repair that keeps an entry
+// EMASTER lost: its symbol up to the first space, its name without trailing
+// spaces, its layout from its field count.
+NewEntry DecodeMasterRecord(std::span<const std::uint8_t> record);
+
+// The layout of an entry's price records as its index record declares it,
+// and what is wrong with that declaration (empty when nothing is). A low
+// entry declares a field count and, where it is not zero, a field bit set;
+// an extended entry a bit set alone. Where they disagree the count is
+// taken, as readers that go by MASTER do; where neither is usable, seven
+// fields, the only layout readers agree on.
+struct DeclaredLayout {
+    RecordLayout layout = RecordLayout::Standard();
+    std::string problem;
+};
+DeclaredLayout EmasterLayout(std::span<const std::uint8_t> record);
+DeclaredLayout XmasterLayout(std::span<const std::uint8_t> record);
+// What a MASTER record's record length and field count say against the
+// layout its EMASTER record declares; empty when they agree.
+std::string MasterLayoutProblem(std::span<const std::uint8_t> master, RecordLayout layout);
 // The first date comes from offset 104, or from the copy at 108 when the one
 // at 104 is not a plausible first date (MetaStock leaves 1900-01-01 there) and
 // the one at 108 is: a calendar day after 1900-01-01, not after the last date.

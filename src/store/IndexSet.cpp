@@ -244,6 +244,14 @@ SecurityRecord IndexSet::Entry(const EntryPlace& place) const {
                           : DecodeEmasterRecord(emaster.Record(place.index));
 }
 
+DeclaredLayout IndexSet::Layout(const EntryPlace& place) const {
+    if (place.extended) return XmasterLayout(xmaster.Record(place.index));
+    DeclaredLayout declared = EmasterLayout(emaster.Record(place.index));
+    if (declared.problem.empty() && place.master)
+        declared.problem = MasterLayoutProblem(master.Record(*place.master), declared.layout);
+    return declared;
+}
+
 std::optional<std::uint32_t> IndexSet::MasterRecordOf(std::uint16_t fileNumber) const {
     for (std::uint32_t i = 0; i < master.Count(); ++i)
         if (master.Record(i)[m::kFileNumber] == fileNumber) return i;

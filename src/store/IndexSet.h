@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "IndexRecords.h"
 #include "Layout.h"
 #include "NativeFile.h"
 #include "Result.h"
@@ -120,6 +121,9 @@ public:
     std::vector<std::pair<EntryPlace, SecurityRecord>> Entries() const;
     std::optional<EntryPlace> FindPriceFile(const std::string& fileName) const;
     SecurityRecord Entry(const EntryPlace& place) const;
+    // The layout of an entry's price records and what its index records
+    // say against it: a low entry's MASTER record counts too.
+    DeclaredLayout Layout(const EntryPlace& place) const;
     // The bytes of an entry's records: its MASTER record, when MASTER has
     // one, and its EMASTER record; or its XMASTER record.
     std::vector<std::uint8_t> EntryBytes(const EntryPlace& place) const;

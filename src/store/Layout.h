@@ -15,8 +15,8 @@ inline constexpr std::size_t kCount = 0;          // u16
 inline constexpr std::size_t kHighestNumber = 2;  // u16
 inline constexpr std::size_t kFileNumber = 0;     // u8
 inline constexpr std::size_t kFileType = 1;       // 0x65 0x00
-inline constexpr std::size_t kRecordLength = 3;   // 28
-inline constexpr std::size_t kFieldCount = 4;     // 7
+inline constexpr std::size_t kRecordLength = 3;   // 4 x the field count
+inline constexpr std::size_t kFieldCount = 4;     // 5 to 8
 inline constexpr std::size_t kName = 7;
 inline constexpr std::size_t kNameWidth = 16;
 inline constexpr std::size_t kFirstDate = 25;  // MBF CYYMMDD
@@ -36,8 +36,8 @@ inline constexpr std::size_t kCount = 0;          // u16
 inline constexpr std::size_t kHighestNumber = 2;  // u16
 inline constexpr std::size_t kMovedMark = 0;      // "66" in a record moved from XMASTER
 inline constexpr std::size_t kFileNumber = 2;     // u16
-inline constexpr std::size_t kFieldCount = 6;     // s8, 7
-inline constexpr std::size_t kMovedFlag = 7;      // 0x7F in a record moved from XMASTER
+inline constexpr std::size_t kFieldCount = 6;     // s8, 5 to 8
+inline constexpr std::size_t kFieldBits = 7;      // the field bit set, or 0 (RecordLayout)
 inline constexpr std::size_t kSpace = 9;          // 0x20
 inline constexpr std::size_t kSymbol = 11;
 inline constexpr std::size_t kSymbolWidth = 14;
@@ -65,7 +65,7 @@ inline constexpr std::size_t kName = 16;
 inline constexpr std::size_t kNameWidth = 29;
 inline constexpr std::size_t kPeriodicity = 62;
 inline constexpr std::size_t kFileNumber = 65;    // u16
-inline constexpr std::size_t kFlag = 70;          // 0x7F
+inline constexpr std::size_t kFieldBits = 70;     // the field bit set (RecordLayout)
 inline constexpr std::size_t kFirstDateA = 80;    // u32 YYYYMMDD
 inline constexpr std::size_t kFirstDateLow = 84;  // three low bytes of the first date
 inline constexpr std::size_t kFirstDate = 104;    // u32, the copy readers take unless it is no
@@ -78,11 +78,10 @@ inline constexpr std::uint32_t kMaxFileNumber = 0xFFFF;
 // larger is not an index file, and is never read whole or patched.
 inline constexpr std::uint64_t kMaxIndexFileBytes = 16u << 20;
 
+// A price file's header and records are as long as its entry's record
+// layout makes them (RecordLayout.h).
 namespace price {
-inline constexpr std::size_t kHeaderSize = 28;
-inline constexpr std::size_t kRecordSize = 28;
 inline constexpr std::size_t kCount = 2;  // s16, records + 1
-inline constexpr int kFieldCount = 7;
 inline constexpr int kMaxRecords = 32766;
 }  // namespace price
 

@@ -10,37 +10,34 @@
 #include "Coding.h"
 #include "Layout.h"
 #include "PriceBar.h"
+#include "RecordLayout.h"
 #include "StoreFile.h"
 
 namespace corvane {
 
-using PriceRecord = std::array<std::uint8_t, layout::price::kRecordSize>;
-
-// Seven MBF singles; no value when a field is beyond MBF's range.
-std::optional<PriceRecord> EncodePriceRecord(const PriceBar& bar);
-inline PriceBar DecodePriceRecord(std::span<const std::uint8_t> record) {
-    auto field = [&](std::size_t i) { return MbfToIeee(DecodeU32(record, 4 * i)); };
-    return PriceBar{
-        TruncateToInt(field(0)), field(1), field(2), field(3), field(4), field(5), field(6)};
-}
-
-// The bars a price file of `size` bytes holds by its header (`header`, 28
-// bytes, or empty when it could not be read): the count field, trusted only
+// The bars a price file of `size` bytes holds by its header (`header`, at
+// least the count field, or empty when it could not be read), in records of
+// `recordSize` bytes after a header as long: the count field, trusted only
 // as far as whole records are present.
-int CountedBars(std::span<const std::uint8_t> header, std::uint64_t size);
+int CountedBars(std::span<const std::uint8_t> header, std::uint64_t size, std::size_t recordSize);
 
-// Every bar of the price file at `path`, read in one read. False, with no
-// bars, when the file cannot be opened or read.
-[[nodiscard]] bool ReadPriceFile(const std::filesystem::path& path, std::vector<PriceBar>& bars);
+// Every bar of the price file at `path`, whose records are in `layout`, read
+// in one read. False, with no bars, when the file cannot be opened or read.
+[[nodiscard]] bool ReadPriceFile(const std::filesystem::path& path, RecordLayout layout,
+                                 std::vector<PriceBar>& bars);
+
+// The empty price file of a new security: a header that counts no bars.
+std::vector<std::uint8_t> EmptyPriceFile(RecordLayout layout);
 
 // One open price file: header, bar count and bar access.
 class PriceFile {
 public:
-    // Opens an existing file. The bar count comes from the header, trusted
-    // only as far as whole records are present.
-    [[nodiscard]] bool Open(const std::filesystem::path& path, StoreFile::Mode mode);
+    // Opens an existing file whose records are in `layout`. The bar count
+    // comes from the header, trusted only as far as whole records are present.
+    [[nodiscard]] bool Open(const std::filesystem::path& path, StoreFile::Mode mode,
+                            RecordLayout layout);
     // Creates a file that does not exist yet and writes the empty header.
-    [[nodiscard]] bool Create(const std::filesystem::path& path);
+    [[nodiscard]] bool Create(const std::filesystem::path& path, RecordLayout layout);
     void Close();
     bool IsOpen() const { return file_.IsOpen(); }
     [[nodiscard]] bool Sync() { return file_.Sync(); }
@@ -48,15 +45,17 @@ public:
         return file_.CopyPermissionsFrom(other);
     }
 
+    RecordLayout Layout() const { return layout_; }
     int BarCount() const { return barCount_; }
     int RemainingBars() const { return remaining_; }
     // Reads the next bar in file order; false, bar untouched, when none is left.
     [[nodiscard]] bool ReadNextBar(PriceBar& bar) {
         if (remaining_ <= 0) return false;
         --remaining_;
-        PriceRecord record;
-        if (!file_.ReadNext(record)) return false;
-        bar = DecodePriceRecord(record);
+        std::array<std::uint8_t, kLargestRecord> record;
+        const std::span bytes = std::span(record).first(layout_.RecordSize());
+        if (!file_.ReadNext(bytes)) return false;
+        bar = layout_.Decode(bytes);
         return true;
     }
 
@@ -74,10 +73,13 @@ public:
     std::optional<std::int32_t> LastBarDate();
 
 private:
+    static constexpr std::size_t kLargestRecord = 32;
+
     std::optional<std::int32_t> DateOfBar(int index);
-    static std::uint64_t OffsetOf(int index);
+    std::uint64_t OffsetOf(int index) const;
 
     StoreFile file_;
+    RecordLayout layout_ = RecordLayout::Standard();
     int barCount_ = 0;
     int remaining_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "RecordLayout.h"
+
 namespace corvane {
 
 // One index entry. Dates are as stored: CYYMMDD for a low entry, YYYYMMDD for
@@ -14,7 +16,8 @@ struct SecurityRecord {
     std::int32_t firstDate = 0;
     std::int32_t lastDate = 0;
     std::uint16_t fileNumber = 0;
-    int fieldCount = 7;
+    int fieldCount = 7;                              // as the index declares it
+    RecordLayout layout = RecordLayout::Standard();  // what its price records hold
     bool extended = false;
 
     std::string PriceFileName() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <set>
 #include <string_view>
 
@@ -142,59 +143,103 @@ void CheckShared(const IndexSet& index, std::vector<std::string>& out) {
     }
 }
 
-// The bars of one entry against its header and its dates.
-void CheckPrices(const std::filesystem::path& directory, const SecurityRecord& entry,
-                 std::vector<std::string>& out) {
+bool IsCalendarDay(std::int32_t date) {
+    const std::int32_t day = ToLongDate(date);
+    if (day < 19000101 || day > 20991231) return false;
+    using namespace std::chrono;
+    return year_month_day{year{day / 10000}, month{static_cast<unsigned>(day / 100 % 100)},
+                          ::std::chrono::day{static_cast<unsigned>(day % 100)}}
+        .ok();
+}
+
+// What one entry's price file says, read by the entry's own layout.
+struct PriceFileState {
+    // What makes its bars unfit to date the entry by: a missing or unreadable
+    // file, a size or count that does not fit the layout, bars on no
+    // calendar day or out of order, a layout its index is in doubt about.
+    std::vector<std::string> faults;
+    std::vector<std::string> oddities;  // bars with their high below their low
+    std::optional<std::pair<std::int32_t, std::int32_t>> barDates;  // first and last
+};
+
+void CheckBars(const SecurityRecord& entry, std::span<const std::uint8_t> bytes, std::size_t count,
+               PriceFileState& state) {
+    const std::size_t recordSize = entry.layout.RecordSize();
+    const auto barAt = [&](std::size_t k) {
+        return entry.layout.Decode(bytes.subspan((k + 1) * recordSize, recordSize));
+    };
+    // Intraday records share their day: order goes by date and time.
+    const auto moment = [](const PriceBar& bar) {
+        return std::int64_t{ToLongDate(bar.date)} * 1'000'000 + bar.time;
+    };
+    std::int64_t previous = 0;
+    int unordered = 0, inverted = 0, undated = 0;
+    std::string firstUnordered, firstInverted, firstUndated;
+    for (std::size_t k = 0; k < count; ++k) {
+        const PriceBar bar = barAt(k);
+        const std::string date = std::to_string(ToLongDate(bar.date));
+        if (!IsCalendarDay(bar.date) && undated++ == 0) firstUndated = date;
+        if (k > 0 && moment(bar) <= previous && unordered++ == 0) firstUnordered = date;
+        if (bar.high < bar.low && inverted++ == 0) firstInverted = date;
+        previous = moment(bar);
+    }
+    if (undated > 0)
+        state.faults.push_back(Label(entry) + ": " + std::to_string(undated) +
+                               " bars dated on no calendar day, the first " + firstUndated);
+    if (unordered > 0)
+        state.faults.push_back(Label(entry) + ": " + std::to_string(unordered) +
+                               " bars out of date order, the first on " + firstUnordered);
+    if (inverted > 0)
+        state.oddities.push_back(Label(entry) + ": " + std::to_string(inverted) +
+                                 " bars with their high below their low, the first on " +
+                                 firstInverted);
+    if (count > 0) state.barDates.emplace(barAt(0).date, barAt(count - 1).date);
+}
+
+PriceFileState InspectPrices(const std::filesystem::path& directory, const SecurityRecord& entry,
+                             const std::string& layoutProblem) {
+    PriceFileState state;
+    if (!layoutProblem.empty()) state.faults.push_back(Label(entry) + ": " + layoutProblem);
     const std::filesystem::path path = FindFile(directory, entry.PriceFileName());
     if (!PathExists(path)) {
-        out.push_back(Label(entry) + ": the price file is missing");
-        return;
+        state.faults.push_back(Label(entry) + ": the price file is missing");
+        return state;
     }
     NativeFile file;
     const auto size = file.Open(path, NativeFile::Mode::Read) ? file.Size() : std::nullopt;
     std::vector<std::uint8_t> bytes(size.value_or(0));
     if (!size || !file.ReadAt(0, bytes)) {
-        out.push_back(Label(entry) + ": the price file cannot be read: " + LastFileError());
-        return;
+        state.faults.push_back(Label(entry) +
+                               ": the price file cannot be read: " + LastFileError());
+        return state;
     }
-    const std::size_t present =
-        bytes.size() < p::kHeaderSize ? 0 : (bytes.size() - p::kHeaderSize) / p::kRecordSize;
+    const std::size_t recordSize = entry.layout.RecordSize();
+    const std::size_t present = bytes.size() < recordSize ? 0 : bytes.size() / recordSize - 1;
     const int declared =
         bytes.size() < 4 ? -1 : static_cast<std::int16_t>(DecodeU16(bytes, p::kCount)) - 1;
+    const std::string records =
+        " records of " + std::to_string(recordSize) + " bytes (" + entry.layout.Describe() + ")";
     if (declared != static_cast<int>(present))
-        out.push_back(Label(entry) + ": its header counts " + std::to_string(declared) +
-                      " bars, the file holds " + std::to_string(present));
-    const std::size_t bars = std::min<std::size_t>(present, std::max(declared, 0));
-    std::int32_t previous = 0;
-    int unordered = 0, inverted = 0;
-    std::string firstUnordered, firstInverted;
-    for (std::size_t k = 0; k < bars; ++k) {
-        PriceRecord record;
-        std::copy_n(bytes.begin() + static_cast<long>(p::kHeaderSize + k * p::kRecordSize),
-                    record.size(), record.begin());
-        const PriceBar bar = DecodePriceRecord(record);
-        if (k > 0 && bar.date <= previous && unordered++ == 0)
-            firstUnordered = std::to_string(ToLongDate(bar.date));
-        if (bar.high < bar.low && inverted++ == 0)
-            firstInverted = std::to_string(ToLongDate(bar.date));
-        previous = bar.date;
-        if (k == bars - 1 && bars > 0) {
-            PriceRecord head;
-            std::copy_n(bytes.begin() + p::kHeaderSize, head.size(), head.begin());
-            const std::int32_t first = DecodePriceRecord(head).date;
-            if (ToLongDate(first) != ToLongDate(entry.firstDate) ||
-                ToLongDate(bar.date) != ToLongDate(entry.lastDate))
-                out.push_back(Label(entry) + ": index dates " +
-                              Dates(entry.firstDate, entry.lastDate) + ", bars " +
-                              Dates(first, bar.date));
-        }
-    }
-    if (unordered > 0)
-        out.push_back(Label(entry) + ": " + std::to_string(unordered) +
-                      " bars out of date order, the first on " + firstUnordered);
-    if (inverted > 0)
-        out.push_back(Label(entry) + ": " + std::to_string(inverted) +
-                      " bars with their high below their low, the first on " + firstInverted);
+        state.faults.push_back(Label(entry) + ": its header counts " + std::to_string(declared) +
+                               " bars, the file holds " + std::to_string(present) + records);
+    if (bytes.size() % recordSize != 0)
+        state.faults.push_back(Label(entry) + ": its size, " + std::to_string(bytes.size()) +
+                               " bytes, is no whole number of" + records);
+    CheckBars(entry, bytes, std::min<std::size_t>(present, std::max(declared, 0)), state);
+    return state;
+}
+
+void CheckPrices(const std::filesystem::path& directory, const SecurityRecord& entry,
+                 const std::string& layoutProblem, std::vector<std::string>& out) {
+    PriceFileState state = InspectPrices(directory, entry, layoutProblem);
+    for (std::string& line : state.faults) out.push_back(std::move(line));
+    for (std::string& line : state.oddities) out.push_back(std::move(line));
+    if (!state.barDates) return;
+    const auto [first, last] = *state.barDates;
+    if (ToLongDate(first) != ToLongDate(entry.firstDate) ||
+        ToLongDate(last) != ToLongDate(entry.lastDate))
+        out.push_back(Label(entry) + ": index dates " + Dates(entry.firstDate, entry.lastDate) +
+                      ", bars " + Dates(first, last));
 }
 
 bool IsPriceFileName(const std::string& name) {
@@ -250,43 +295,130 @@ std::optional<std::vector<std::uint8_t>> OnDisk(const std::filesystem::path& pat
     return bytes;
 }
 
-// MASTER's records made again from EMASTER's, which readers go by.
-void RebuildMaster(IndexSet& index, std::vector<std::string>& done) {
-    IndexImage master(m::kHeaderSize, m::kRecordSize);
-    std::vector<std::uint8_t> header(m::kHeaderSize, 0);
-    std::uint16_t highest = DecodeU16(index.emaster.Header(), e::kHighestNumber);
-    std::vector<MasterRecord> records;
-    for (std::uint32_t i = 0; i < index.emaster.Count(); ++i) {
-        const auto record = index.emaster.Record(i);
-        const SecurityRecord entry = DecodeEmasterRecord(record);
-        highest = std::max(highest, entry.fileNumber);
-        records.push_back(
-            BuildMasterRecord({entry.symbol, entry.name, entry.periodicity, entry.fileNumber,
-                               entry.firstDate, entry.lastDate, record[e::kMovedMark] == '6'}));
-    }
-    EncodeU16(header, m::kHighestNumber, std::min<std::uint16_t>(highest, m::kMaxLowEntries));
-    master.Load(header, 0);
-    for (const MasterRecord& record : records) master.Append(record);
-    index.master = master;
-    done.push_back(NameOf(index.masterPath) + ": rebuilt from " + NameOf(index.emasterPath) + " (" +
-                   std::to_string(records.size()) + " records)");
+// A low entry as one of the two low files names it.
+struct LowName {
+    std::uint16_t fileNumber;
+    std::string symbol;  // by that file's lookup rule
+};
+
+LowName MasterName(std::span<const std::uint8_t> record) {
+    std::string_view symbol = TextField(record, m::kSymbol, m::kSymbolWidth);
+    return {record[m::kFileNumber], std::string(symbol.substr(0, symbol.find(' ')))};
 }
 
-// Index dates from the bars, for every entry whose price file reads.
+LowName EmasterName(std::span<const std::uint8_t> record) {
+    return {DecodeU16(record, e::kFileNumber),
+            std::string(TextField(record, e::kSymbol, e::kSymbolWidth))};
+}
+
+bool SameEntry(const LowName& a, const LowName& b) {
+    return a.fileNumber == b.fileNumber && EqualsNoCase(a.symbol, b.symbol);
+}
+
+bool Collide(const LowName& a, const LowName& b) {
+    return a.fileNumber == b.fileNumber || EqualsNoCase(a.symbol, b.symbol);
+}
+
+std::string Named(const LowName& name) {
+    return name.symbol + " (" + PriceFileName(name.fileNumber, false) + ")";
+}
+
+// MASTER and EMASTER made to list the same low entries, record for record,
+// without dropping any: EMASTER's entries in its order, each with its own
+// MASTER record where MASTER has it and a new one where not, then the
+// entries only MASTER names, added to EMASTER. An entry only one file names
+// that shares its price file or symbol with an entry of the other cannot be
+// kept beside it without a choice: then both files stay as they are, and
+// the clash is reported for the user to decide.
+void ReconcileLowFiles(IndexSet& index, std::vector<std::string>& done,
+                       std::vector<std::string>& undecided) {
+    const std::string masterName = NameOf(index.masterPath);
+    const std::string emasterName = NameOf(index.emasterPath);
+    std::vector<std::optional<std::uint32_t>> masterOf(index.emaster.Count());
+    std::vector<bool> paired(index.master.Count(), false);
+    for (std::uint32_t i = 0; i < index.emaster.Count(); ++i) {
+        const LowName name = EmasterName(index.emaster.Record(i));
+        for (std::uint32_t k = 0; k < index.master.Count() && !masterOf[i]; ++k)
+            if (!paired[k] && SameEntry(name, MasterName(index.master.Record(k)))) {
+                masterOf[i] = k;
+                paired[k] = true;
+            }
+    }
+    std::vector<std::uint32_t> masterOnly;
+    for (std::uint32_t k = 0; k < index.master.Count(); ++k) {
+        if (paired[k]) continue;
+        const LowName name = MasterName(index.master.Record(k));
+        for (std::uint32_t i = 0; i < index.emaster.Count(); ++i)
+            if (Collide(name, EmasterName(index.emaster.Record(i))))
+                undecided.push_back(masterName + " names " + Named(name) + ", " + emasterName +
+                                    " " + Named(EmasterName(index.emaster.Record(i))) +
+                                    ": both are left as they are; decide which to keep");
+        for (const std::uint32_t other : masterOnly)
+            if (Collide(name, MasterName(index.master.Record(other))))
+                undecided.push_back(masterName + " names both " +
+                                    Named(MasterName(index.master.Record(other))) + " and " +
+                                    Named(name) + ": decide which to keep");
+        masterOnly.push_back(k);
+    }
+    if (index.emaster.Count() + masterOnly.size() > static_cast<std::size_t>(m::kMaxLowEntries))
+        undecided.push_back(masterName + " and " + emasterName + " together name more than " +
+                            std::to_string(m::kMaxLowEntries) +
+                            " securities: both are left as they are");
+    if (!undecided.empty()) return;
+
+    IndexImage master(m::kHeaderSize, m::kRecordSize);
+    std::uint16_t highest = std::max(DecodeU16(index.master.Header(), m::kHighestNumber),
+                                     DecodeU16(index.emaster.Header(), e::kHighestNumber));
+    for (const std::uint32_t k : masterOnly) {
+        NewEntry entry = DecodeMasterRecord(index.master.Record(k));
+        index.emaster.Append(BuildEmasterRecord(entry));
+        masterOf.push_back(k);
+        done.push_back(Named(MasterName(index.master.Record(k))) + ": added to " + emasterName +
+                       " from " + masterName);
+    }
+    std::vector<std::uint8_t> header(index.master.Header().begin(), index.master.Header().end());
+    master.Load(header, 0);
+    std::string added;
+    int addedCount = 0;
+    for (std::uint32_t i = 0; i < index.emaster.Count(); ++i) {
+        const auto record = index.emaster.Record(i);
+        highest = std::max(highest, DecodeU16(record, e::kFileNumber));
+        if (masterOf[i]) {
+            master.Append(index.master.Record(*masterOf[i]));
+            continue;
+        }
+        const SecurityRecord entry = DecodeEmasterRecord(record);
+        master.Append(BuildMasterRecord({entry.symbol, entry.name, entry.periodicity,
+                                         entry.fileNumber, entry.firstDate, entry.lastDate,
+                                         record[e::kMovedMark] == '6', entry.layout}));
+        added += (addedCount++ == 0 ? "" : ", ") + Named(EmasterName(record));
+    }
+    if (addedCount > 0)
+        done.push_back(masterName + ": " + std::to_string(addedCount) + " records added from " +
+                       emasterName + ": " + added);
+    highest = std::min<std::uint16_t>(highest, m::kMaxLowEntries);
+    EncodeU16(master.Header(), m::kHighestNumber, highest);
+    EncodeU16(index.emaster.Header(), e::kHighestNumber, highest);
+    const bool reordered = master.Bytes() != index.master.Bytes();
+    index.master = master;
+    index.StampCounts();
+    if (reordered && done.empty())
+        done.push_back(masterName + ": records put in the order of " + emasterName);
+}
+
+// Index dates from the bars, for every entry whose bars pass the check:
+// bars misread by a wrong layout must never date an entry.
 void MendDates(const std::filesystem::path& directory, IndexSet& index,
                std::vector<std::string>& done) {
     for (const auto& [place, entry] : index.Entries()) {
-        PriceFile prices;
-        if (!prices.Open(FindFile(directory, entry.PriceFileName()), StoreFile::Mode::Read))
+        const PriceFileState state = InspectPrices(directory, entry, index.Layout(place).problem);
+        if (!state.faults.empty() || !state.barDates) continue;
+        const auto [first, last] = *state.barDates;
+        if (ToLongDate(first) == ToLongDate(entry.firstDate) &&
+            ToLongDate(last) == ToLongDate(entry.lastDate))
             continue;
-        const auto first = prices.FirstBarDate();
-        const auto last = prices.LastBarDate();
-        if (!first || !last ||
-            (ToLongDate(*first) == ToLongDate(entry.firstDate) &&
-             ToLongDate(*last) == ToLongDate(entry.lastDate)))
-            continue;
-        index.SetInfo(place, *first, *last, entry.periodicity);
-        done.push_back(Label(entry) + ": dates set to " + Dates(*first, *last) + " from its bars");
+        index.SetInfo(place, first, last, entry.periodicity);
+        done.push_back(Label(entry) + ": dates set to " + Dates(first, last) + " from its bars");
     }
 }
 
@@ -337,7 +469,7 @@ CheckReport CheckStore(const std::filesystem::path& directory) {
     }
     for (std::string& line : IndexDamage(index)) report.findings.push_back(std::move(line));
     for (const auto& [place, entry] : index.Entries())
-        CheckPrices(directory, entry, report.findings);
+        CheckPrices(directory, entry, index.Layout(place).problem, report.findings);
     CheckLeftovers(directory, index, report.findings);
     return report;
 }
@@ -382,11 +514,9 @@ RepairReport RepairStore(const std::filesystem::path& directory, std::chrono::mi
     std::vector<std::string> outOfStep;
     CheckLowInStep(index, outOfStep);
     if (!outOfStep.empty() || masterMissing) {
-        // Made anew, MASTER's own count needs no word of its own.
-        std::erase_if(report.done, [&](const std::string& line) {
-            return line.starts_with(NameOf(index.masterPath) + ": record count");
-        });
-        RebuildMaster(index, report.done);
+        std::vector<std::string> lowDone;
+        ReconcileLowFiles(index, lowDone, report.undecided);
+        report.done.insert(report.done.end(), lowDone.begin(), lowDone.end());
     }
     MendDates(directory, index, report.done);
     index.StampCounts();

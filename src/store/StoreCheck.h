@@ -45,14 +45,17 @@ CheckReport CheckStore(const std::filesystem::path& directory);
 struct RepairReport {
     Result result = Result::Ok;
     bool inUse = false;
-    std::vector<std::string> done;  // what was mended, one line each
-    std::string failure;            // why the repair could not be made
+    std::vector<std::string> done;       // what was mended, one line each
+    std::vector<std::string> undecided;  // what was left for the user to decide
+    std::string failure;                 // why the repair could not be made
 };
 
 // Mends what can be mended without guessing, under the directory's write
 // lock and as one change that a crash cannot leave half done: finishes an
-// interrupted change, sets header counts from the records, rebuilds MASTER
-// from EMASTER for the low entries, and sets index dates from the bars. It
+// interrupted change, sets header counts from the records, makes MASTER and
+// EMASTER list the same low entries (an entry only one of them names is
+// added to the other; one that clashes with the other's is left for the
+// user to decide), and sets index dates from bars that pass the check. It
 // never removes a price file or an entry and never changes a bar.
 RepairReport RepairStore(const std::filesystem::path& directory, std::chrono::milliseconds wait);
 

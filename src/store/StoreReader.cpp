@@ -163,14 +163,16 @@ Result StoreReader::ReadBarsBySymbol(const std::string& symbol, std::vector<Pric
         Show(kCanNotFindSecurity + symbol);
         return Result::Failed;
     }
-    if (ReadPriceFile(FindFile(directory_, GetPriceFileName()), bars)) return Result::Ok;
+    if (ReadPriceFile(FindFile(directory_, GetPriceFileName()), current_.layout, bars))
+        return Result::Ok;
     Show(kCanNotOpenSecurityFile);
     return Result::Failed;
 }
 
 Result StoreReader::OpenCurrentPriceFile() {
     ClosePriceFile();
-    return priceFile_.Open(FindFile(directory_, GetPriceFileName()), StoreFile::Mode::Read)
+    return priceFile_.Open(FindFile(directory_, GetPriceFileName()), StoreFile::Mode::Read,
+                           current_.layout)
                ? Result::Ok
                : Result::Failed;
 }

@@ -46,6 +46,7 @@ public:
     const std::string& GetName() const { return current_.name; }
     char GetPeriodicity() const { return current_.periodicity; }
     int GetFieldCount() const { return current_.fieldCount; }
+    RecordLayout GetLayout() const { return current_.layout; }
     std::int32_t GetFirstDate() const { return current_.firstDate; }
     std::int32_t GetLastDate() const { return current_.lastDate; }
     std::string GetPriceFileName() const { return current_.PriceFileName(); }
@@ -87,6 +88,7 @@ public:
     float GetBarClose() const { return bar_.close; }
     float GetBarVolume() const { return bar_.volume; }
     float GetBarOpenInterest() const { return bar_.openInterest; }
+    std::int32_t GetBarTime() const { return bar_.time; }
 
 private:
     void Show(const std::string& text);

@@ -16,18 +16,11 @@ namespace {
 namespace m = layout::master;
 namespace e = layout::emaster;
 namespace x = layout::xmaster;
-namespace p = layout::price;
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return month == 2 && leap ? 29 : kDays[(month - 1) % 12];
-}
-
-std::vector<std::uint8_t> EmptyPriceFile() {
-    std::vector<std::uint8_t> header(p::kHeaderSize, 0);
-    EncodeU16(header, p::kCount, 1);
-    return header;
 }
 
 std::vector<std::uint8_t> NewXmasterHeader() {
@@ -198,7 +191,8 @@ std::int32_t StoreWriter::TwoYearsAgo() const {
 
 Result StoreWriter::AddSecurityWithDates(const std::string& symbol, const std::string& name,
                                          char periodicity, std::int32_t firstDate,
-                                         std::int32_t lastDate, std::filesystem::path& outPath) {
+                                         std::int32_t lastDate, std::filesystem::path& outPath,
+                                         RecordLayout layout) {
     if (!open_) return Fail("the directory is not open");
     if (priceFile_.IsOpen()) return Fail("a price file is still open");
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
@@ -211,9 +205,9 @@ Result StoreWriter::AddSecurityWithDates(const std::string& symbol, const std::s
     // missing file.
     const std::string priceName = PriceFileName(slot->fileNumber, slot->extended);
     DirectoryChange change(directory_);
-    if (change.Stage(priceName, EmptyPriceFile()) != Result::Ok)
+    if (change.Stage(priceName, EmptyPriceFile(layout)) != Result::Ok)
         return Fail("cannot create " + priceName + ": " + LastFileError());
-    NewEntry entry{symbol, name, periodicity, slot->fileNumber, firstDate, lastDate};
+    NewEntry entry{symbol, name, periodicity, slot->fileNumber, firstDate, lastDate, false, layout};
     const Result added =
         slot->extended ? AddExtendedEntry(change, entry) : AddLowEntry(change, entry, *slot);
     if (added != Result::Ok) return Result::Failed;
@@ -486,7 +480,8 @@ void StoreWriter::MoveFirstExtendedInto(IndexSet& index, std::uint16_t fileNumbe
                          fileNumber,
                          TruncateToInt(ToShortDate(moved.firstDate)),
                          TruncateToInt(ToShortDate(moved.lastDate)),
-                         true};
+                         true,
+                         moved.layout};
     index.master.Append(BuildMasterRecord(entry));
     index.emaster.Append(BuildEmasterRecord(entry));
     index.xmaster.Remove(0);
@@ -527,12 +522,18 @@ Result StoreWriter::OpenPriceFileForWrite(const std::string& symbol, bool create
     if (!open_) return Fail("the directory is not open");
     const auto place = FindEntry(symbol);
     if (!place) return Result::Failed;
+    const DeclaredLayout declared = LayoutAt(*place);
+    if (!declared.problem.empty())
+        return Fail("the layout of " + symbol + "'s records is in doubt: " + declared.problem);
+    if (declared.layout.HasTime())
+        return Fail(symbol + " holds intraday records (" + declared.layout.Describe() +
+                    "), which daily bars cannot be written into");
     priceFileName_ = PriceFileOf(*place);
     const std::filesystem::path path = directory_ / priceFileName_;
     priceWriteFailed_ = priceChanged_ = false;
     staging_ = create;
     if (!create) {
-        if (priceFile_.Open(path, StoreFile::Mode::Update)) return Result::Ok;
+        if (priceFile_.Open(path, StoreFile::Mode::Update, declared.layout)) return Result::Ok;
         return Fail("cannot open " + priceFileName_ + " of " + symbol + ": " + LastFileError());
     }
     // The old file must be one we may change; the new one goes beside it.
@@ -543,7 +544,7 @@ Result StoreWriter::OpenPriceFileForWrite(const std::string& symbol, bool create
     }
     rebuild_ = std::make_unique<DirectoryChange>(directory_);
     if (rebuild_->BeginStaged(priceFileName_) == Result::Ok &&
-        priceFile_.Create(rebuild_->StagedPath(priceFileName_)) &&
+        priceFile_.Create(rebuild_->StagedPath(priceFileName_), declared.layout) &&
         priceFile_.CopyPermissionsFrom(path))
         return Result::Ok;
     const std::string reason = LastFileError();
@@ -563,6 +564,10 @@ bool StoreWriter::IsKnown(const EntryPlace& place) const {
 
 SecurityRecord StoreWriter::EntryAt(const EntryPlace& place) const {
     return IsKnown(place) ? DecodeXmasterRecord(known_->record) : index_.Entry(place);
+}
+
+DeclaredLayout StoreWriter::LayoutAt(const EntryPlace& place) const {
+    return IsKnown(place) ? XmasterLayout(known_->record) : index_.Layout(place);
 }
 
 std::vector<std::uint8_t> StoreWriter::EntryBytesAt(const EntryPlace& place) const {

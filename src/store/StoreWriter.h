@@ -81,10 +81,12 @@ public:
     // New entry dated two years before today. Fails, creating nothing, when
     // no file number is free or the symbol is there already.
     Result AddSecurity(const std::string& symbol, const std::string& name, char periodicity);
-    // Dates as YYYYMMDD or CYYMMDD; outPath receives the new price file's path.
+    // Dates as YYYYMMDD or CYYMMDD; outPath receives the new price file's
+    // path. A copy of another directory's security keeps its record layout.
     Result AddSecurityWithDates(const std::string& symbol, const std::string& name,
                                 char periodicity, std::int32_t firstDate, std::int32_t lastDate,
-                                std::filesystem::path& outPath);
+                                std::filesystem::path& outPath,
+                                RecordLayout layout = RecordLayout::Standard());
     // Refused, with a message, when another entry already has newSymbol.
     Result RenameSecurity(const std::string& currentSymbol, const std::string& newName,
                           const std::string& newSymbol);
@@ -100,6 +102,10 @@ public:
     Result OpenPriceFileBySymbol(const std::string& symbol);
     // With create set, the bars go to a new file that replaces the old one
     // when ClosePriceFile succeeds; until then the old one stays as it was.
+    // Bars are written in the entry's own record layout, fields it lacks
+    // dropped. Refused for an intraday entry (its records hold a time, which
+    // daily bars have not) and for one whose index records contradict each
+    // other on its layout.
     Result OpenPriceFileForWrite(const std::string& symbol, bool create);
     // Puts the bars written in their place and sets the entry's dates from
     // them. A rebuild in which any write failed is dropped, and the result
@@ -155,6 +161,7 @@ private:
     // An entry's records, from the images or from the known entry.
     bool IsKnown(const EntryPlace& place) const;
     SecurityRecord EntryAt(const EntryPlace& place) const;
+    DeclaredLayout LayoutAt(const EntryPlace& place) const;
     std::vector<std::uint8_t> EntryBytesAt(const EntryPlace& place) const;
     void SetEntryInfo(const EntryPlace& place, std::int32_t first, std::int32_t last,
                       char periodicity);

@@ -45,20 +45,23 @@ bool IsPriceFileName(const std::string& name) {
     return std::regex_match(name, pattern);
 }
 
-// The line names a price file of a data directory, and that directory's
-// entry with the line's symbol has exactly that price file.
-bool DescribesStoredSecurity(const TransferLine& line) {
+// The record layout of the stored security the line describes: the line
+// names a price file of a data directory, and that directory's entry with
+// the line's symbol has exactly that price file. Nothing when it does not.
+std::optional<RecordLayout> StoredLayout(const TransferLine& line) {
     const fs::path path(line.priceFilePath);
-    if (!path.is_absolute() || !IsPriceFileName(path.filename().string())) return false;
+    if (!path.is_absolute() || !IsPriceFileName(path.filename().string())) return std::nullopt;
     const fs::path directory = path.parent_path();
     SilentPrompt silent;
     StoreReader reader(silent);
     if (!StoreReader::IsDataDirectory(directory) || !Succeeded(reader.Open(directory)))
-        return false;
-    const bool matches = reader.SeekSymbol(line.symbol) &&
-                         EqualsNoCase(reader.GetPriceFileName(), path.filename().string());
+        return std::nullopt;
+    std::optional<RecordLayout> layout;
+    if (reader.SeekSymbol(line.symbol) &&
+        EqualsNoCase(reader.GetPriceFileName(), path.filename().string()))
+        layout = reader.GetLayout();
     reader.Close();
-    return matches;
+    return layout;
 }
 
 bool SameDirectory(const fs::path& a, const fs::path& b) {
@@ -110,14 +113,16 @@ Overwrite ClearExisting(Prompt& prompt, StoreWriter& writer, const fs::path& tar
     return Overwrite::Proceed;
 }
 
-// Adds the entry and copies the source's bars into it in one step; when that
-// fails the new entry is removed again and the source stays as it was.
-bool AddCopy(Prompt& prompt, StoreWriter& writer, const fs::path& target,
-             const TransferLine& line) {
+// Adds the entry in the source's record layout and copies the source's bars
+// into it in one step; when that fails the new entry is removed again and
+// the source stays as it was.
+bool AddCopy(Prompt& prompt, StoreWriter& writer, const fs::path& target, const TransferLine& line,
+             RecordLayout layout) {
     fs::path newPriceFile;
     if (!OpenOrCreate(prompt, writer, target)) return false;
     if (!Succeeded(writer.AddSecurityWithDates(line.symbol, line.name, line.periodicity,
-                                               line.firstDate, line.lastDate, newPriceFile))) {
+                                               line.firstDate, line.lastDate, newPriceFile,
+                                               layout))) {
         TellFailure(prompt, writer, "Security " + line.symbol + " was not pasted");
         writer.Close();
         return false;
@@ -154,8 +159,10 @@ void DeleteSource(Prompt& prompt, StoreWriter& writer, const TransferLine& line)
     writer.Close();
 }
 
-SecurityRecord RecordOf(const TransferLine& line) {
+SecurityRecord RecordOf(const TransferLine& line, RecordLayout layout) {
     SecurityRecord record;
+    record.layout = layout;
+    record.fieldCount = layout.FieldCount();
     record.symbol = line.symbol;
     record.name = line.name;
     record.periodicity = line.periodicity;
@@ -197,7 +204,9 @@ Result PasteTransferText(Prompt& prompt, const Clock& clock, const fs::path& tar
         ++lineNumber;
         if (rawLine.empty() || rawLine == "\r") continue;
         const std::optional<TransferLine> line = ParseTransferLine(rawLine);
-        if (!line || !DescribesStoredSecurity(*line)) {
+        const std::optional<RecordLayout> layout =
+            line ? StoredLayout(*line) : std::optional<RecordLayout>();
+        if (!layout) {
             Tell(prompt, "Clipboard line " + std::to_string(lineNumber) +
                              " does not describe a stored security and was skipped.");
             continue;
@@ -205,9 +214,10 @@ Result PasteTransferText(Prompt& prompt, const Clock& clock, const fs::path& tar
         if (SameDirectory(fs::path(line->priceFilePath).parent_path(), target)) continue;
         const Overwrite overwrite = ClearExisting(prompt, writer, target, line->symbol, listener);
         if (overwrite == Overwrite::Stop) break;
-        if (overwrite == Overwrite::Skip || !AddCopy(prompt, writer, target, *line)) continue;
+        if (overwrite == Overwrite::Skip || !AddCopy(prompt, writer, target, *line, *layout))
+            continue;
         if (line->cut) DeleteSource(prompt, writer, *line);
-        listener.AddRow(RecordOf(*line));
+        listener.AddRow(RecordOf(*line, *layout));
     }
     return Result::Ok;
 }

@@ -178,7 +178,9 @@ protected:
     // The bars as one read of the whole file gives them.
     std::vector<PriceBar> WholeRead(const std::string& symbol) {
         std::vector<PriceBar> bars;
-        EXPECT_EQ(ReadPriceFile(Dir() / ("F" + symbol.substr(1) + ".DAT"), bars), true);
+        EXPECT_EQ(ReadPriceFile(Dir() / ("F" + symbol.substr(1) + ".DAT"), RecordLayout::Standard(),
+                                bars),
+                  true);
         return bars;
     }
 };
