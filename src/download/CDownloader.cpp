@@ -93,7 +93,9 @@ Result CDownloader::RunDownload(const std::string& symbols, std::int32_t start, 
         progress.SetPosition(static_cast<int>(run.total));
     }
     EndRun(run);
-    return session_.stopFlag == 0 && !storeFailed_ && !reportFailed_ ? Result::Ok : Result::Failed;
+    return session_.stopFlag == 0 && !storeFailed_ && !reportFailed_ && !symbolMissing_
+               ? Result::Ok
+               : Result::Failed;
 }
 
 Result CDownloader::RunScheduledDownload(const std::filesystem::path& directory,
@@ -113,13 +115,16 @@ Result CDownloader::RunScheduledDownload(const std::filesystem::path& directory,
     }
     RunList(run, list, showWindow ? &window : nullptr, true);
     EndRun(run);
-    return session_.stopFlag == 0 && !storeFailed_ && !reportFailed_ ? Result::Ok : Result::Failed;
+    return session_.stopFlag == 0 && !storeFailed_ && !reportFailed_ && !symbolMissing_
+               ? Result::Ok
+               : Result::Failed;
 }
 
 bool CDownloader::StartRun(RunState& run, std::int32_t start, std::int32_t end,
                            Periodicity periodicity) {
     session_.stopFlag = 0;
     storeFailed_ = false;
+    symbolMissing_ = false;
     reportFailed_ = false;
     if (!report_.Create(reportPath_, clock_.Now())) {
         prompt_.Show("Can not create the report file " + reportPath_.string() + ".", kAppCaption,
@@ -197,8 +202,11 @@ void CDownloader::ShowTimes(const RunState& run, double fractionDone) {
 
 int CDownloader::ProcessSecurity(const std::string& symbol, std::int32_t start, std::int32_t end,
                                  Periodicity periodicity) {
+    if (symbol.empty()) return 0;  // two spaces in a row in the list
     const std::optional<SecurityRecord> entry = FindSecurity(symbol);
-    if (!entry) return 0;
+    // A directory that cannot be read, or a run cancelled, has said so already.
+    if (!entry) return session_.stopFlag == 0 ? ReportMissing(symbol) : 0;
+    if (entry->layout.HasTime()) return ReportIntraday(*entry);
     const std::int32_t first = ToLongDate(entry->firstDate);
     const std::int32_t last = ToLongDate(entry->lastDate);
     // A flag left over from the previous security must not rebuild this one.
@@ -216,6 +224,26 @@ int CDownloader::ProcessSecurity(const std::string& symbol, std::int32_t start, 
     }
     if (last == end) return FetchQuoteOnly(*entry);
     return 0;
+}
+
+int CDownloader::ReportMissing(const std::string& symbol) {
+    reportNote_ = "not in this directory";
+    symbolMissing_ = true;
+    prompt_.Show("Security " + symbol + " is not in directory " + directory_.string() + ".",
+                 kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
+    return 0;
+}
+
+// Daily bars would need a time the service does not give: the security is
+// left as it is, and the user told why.
+int CDownloader::ReportIntraday(const SecurityRecord& entry) {
+    reportNote_ = "intraday records, not written with daily bars";
+    storeFailed_ = true;
+    prompt_.Show(
+        NotStoredText(entry.symbol, "it holds intraday records (" + entry.layout.Describe() +
+                                        "), which daily bars are not written into"),
+        kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
+    return kResultNotStored;
 }
 
 int CDownloader::DownloadSecurity(const std::string& symbol, std::int32_t start, std::int32_t end,
@@ -276,9 +304,9 @@ int CDownloader::FetchQuoteOnly(const SecurityRecord& entry) {
     StoreWriter& writer = writer_;
     if (!OpenWriter(writer)) return 0;
     const CloseWhenDone closeWhenDone{writer};
-    const int result =
-        FetchDayQuote(session_, writer, clock_, services_.quote,
-                      {entry.symbol, entry.firstDate, entry.lastDate, entry.periodicity});
+    const int result = FetchDayQuote(
+        session_, writer, clock_, services_.quote,
+        {UpperCase(entry.symbol), entry.firstDate, entry.lastDate, entry.periodicity});
     if (result == kResultNotStored) ReportStoreFailure(entry.symbol, writer);
     writer.Close();
     return result;
@@ -314,8 +342,10 @@ bool CDownloader::SeekSecurity(StoreReader& reader, const std::string& symbol) {
             positions_.emplace(reader.ReadAllEntries());
             indexChecked_ = false;
         }
-        const std::optional<int> position = positions_->FindExact(symbol);
-        if (position && reader.SeekEntry(*position) && reader.GetSymbol() == symbol) return true;
+        // Stored symbols keep the case they were given; the run's are upper case.
+        const std::optional<int> position = positions_->FindNoCase(symbol);
+        if (position && reader.SeekEntry(*position) && EqualsNoCase(reader.GetSymbol(), symbol))
+            return true;
         if (fresh || (!position && positions_->Count() == entries)) return false;
     }
     return false;

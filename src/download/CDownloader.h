@@ -83,6 +83,8 @@ private:
     struct RunState;
     int ProcessSecurity(const std::string& symbol, std::int32_t start, std::int32_t end,
                         Periodicity periodicity);
+    int ReportMissing(const std::string& symbol);
+    int ReportIntraday(const SecurityRecord& entry);
     void RunList(RunState& run, const std::string& list, Progress* progress, bool scheduled);
     void RunBatch(RunState& run, Progress& progress);
     int AddDayQuote(const std::string& symbol, std::int32_t end, Periodicity periodicity);
@@ -111,9 +113,10 @@ private:
     RunDisplay display_;
     int adjustedFlag_ = 0;
     int forexFlag_ = 0;
-    bool storeFailed_ = false;   // some security of the run could not be stored
-    bool reportFailed_ = false;  // some line of report.txt could not be written
-    std::string reportNote_;     // said on the report line of the security in hand
+    bool storeFailed_ = false;    // some security of the run could not be stored
+    bool symbolMissing_ = false;  // some symbol of the run is not in its directory
+    bool reportFailed_ = false;   // some line of report.txt could not be written
+    std::string reportNote_;      // said on the report line of the security in hand
     std::chrono::milliseconds writerWait_{0};
     DownloadReport report_;
     // Where the entries of the run's directory stand, read once per run, and

@@ -523,11 +523,8 @@ Result StoreWriter::OpenPriceFileForWrite(const std::string& symbol, bool create
     const auto place = FindEntry(symbol);
     if (!place) return Result::Failed;
     const DeclaredLayout declared = LayoutAt(*place);
-    if (!declared.problem.empty())
-        return Fail("the layout of " + symbol + "'s records is in doubt: " + declared.problem);
-    if (declared.layout.HasTime())
-        return Fail(symbol + " holds intraday records (" + declared.layout.Describe() +
-                    "), which daily bars cannot be written into");
+    barsRefused_ = BarsRefusal(symbol, declared);
+    if (create && !barsRefused_.empty()) return Fail(barsRefused_);
     priceFileName_ = PriceFileOf(*place);
     const std::filesystem::path path = directory_ / priceFileName_;
     priceWriteFailed_ = priceChanged_ = false;
@@ -564,6 +561,19 @@ bool StoreWriter::IsKnown(const EntryPlace& place) const {
 
 SecurityRecord StoreWriter::EntryAt(const EntryPlace& place) const {
     return IsKnown(place) ? DecodeXmasterRecord(known_->record) : index_.Entry(place);
+}
+
+// Why no daily bar may be written to an entry, or nothing: intraday records
+// hold a time that daily bars have not, and a layout the index contradicts
+// itself on would be guessed at.
+std::string StoreWriter::BarsRefusal(const std::string& symbol, const DeclaredLayout& declared) {
+    if (!declared.problem.empty())
+        return "the record layout of " + symbol + " is in doubt (" + declared.problem +
+               "); run corvane-cli check";
+    if (declared.layout.HasTime())
+        return symbol + " holds intraday records (" + declared.layout.Describe() +
+               "), which daily bars are not written into";
+    return "";
 }
 
 DeclaredLayout StoreWriter::LayoutAt(const EntryPlace& place) const {
@@ -697,6 +707,7 @@ Result StoreWriter::AppendBar(const PriceBar& bar) {
 Result StoreWriter::AppendBars(std::span<const PriceBar> bars) {
     if (!priceFile_.IsOpen()) return Fail("no price file is open");
     if (bars.empty()) return Result::Ok;
+    if (!barsRefused_.empty()) return Fail(barsRefused_);
     if (BeginPriceChange() != Result::Ok) return Result::Failed;
     if (priceFile_.AppendMany(bars)) return Result::Ok;
     priceWriteFailed_ = true;
@@ -705,6 +716,7 @@ Result StoreWriter::AppendBars(std::span<const PriceBar> bars) {
 
 Result StoreWriter::OverwriteLastBar(const PriceBar& bar) {
     if (!priceFile_.IsOpen()) return Fail("no price file is open");
+    if (!barsRefused_.empty()) return Fail(barsRefused_);
     if (BeginPriceChange() != Result::Ok) return Result::Failed;
     if (priceFile_.OverwriteLast(bar)) return Result::Ok;
     priceWriteFailed_ = true;

@@ -103,9 +103,10 @@ public:
     // With create set, the bars go to a new file that replaces the old one
     // when ClosePriceFile succeeds; until then the old one stays as it was.
     // Bars are written in the entry's own record layout, fields it lacks
-    // dropped. Refused for an intraday entry (its records hold a time, which
-    // daily bars have not) and for one whose index records contradict each
-    // other on its layout.
+    // dropped. No bar is written to an intraday entry (its records hold a
+    // time, which daily bars have not) nor to one whose index records
+    // contradict each other on its layout: a rebuild of one is refused here,
+    // an append or overwrite when it is made.
     Result OpenPriceFileForWrite(const std::string& symbol, bool create);
     // Puts the bars written in their place and sets the entry's dates from
     // them. A rebuild in which any write failed is dropped, and the result
@@ -162,6 +163,7 @@ private:
     bool IsKnown(const EntryPlace& place) const;
     SecurityRecord EntryAt(const EntryPlace& place) const;
     DeclaredLayout LayoutAt(const EntryPlace& place) const;
+    static std::string BarsRefusal(const std::string& symbol, const DeclaredLayout& declared);
     std::vector<std::uint8_t> EntryBytesAt(const EntryPlace& place) const;
     void SetEntryInfo(const EntryPlace& place, std::int32_t first, std::int32_t last,
                       char periodicity);
@@ -197,6 +199,7 @@ private:
     std::string priceFileName_;  // of the open price file, as the entry names it
     bool staging_ = false;       // the open file is a rebuild beside the old one
     bool priceWriteFailed_ = false;
+    std::string barsRefused_;                   // why no bar may be written to the open file
     bool priceChanged_ = false;                 // bars written in place, under an intent record
     std::unique_ptr<DirectoryChange> rebuild_;  // the change that puts a rebuilt file in place
     std::optional<IntentRecord> priceGuard_;    // covers bars written in place

@@ -317,10 +317,12 @@ void CRightListView::AppendPriceRows(const std::string& symbol) {
     if (Succeeded(reader.OpenPriceFileBySymbol(symbol))) {
         std::vector<ListRowsModel::Row> rows;
         rows.reserve(static_cast<std::size_t>(reader.GetRemainingBars()));
+        const bool intraday = reader.GetLayout().HasTime();
         while (reader.GetRemainingBars() > 0) {
             reader.ReadNextBar();
-            rows.push_back({{FormatDisplayDate(reader.GetBarDate()),
-                             PriceCellText(reader.GetBarOpen(), decimals),
+            std::string date = FormatDisplayDate(reader.GetBarDate());
+            if (intraday) date += " " + FormatDisplayTime(reader.GetBarTime());
+            rows.push_back({{std::move(date), PriceCellText(reader.GetBarOpen(), decimals),
                              PriceCellText(reader.GetBarHigh(), decimals),
                              PriceCellText(reader.GetBarLow(), decimals),
                              PriceCellText(reader.GetBarClose(), decimals),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "DecimalText.h"
@@ -67,10 +68,22 @@ std::string DateSortKey(std::string_view cell) {
     const std::size_t firstSlash = cell.find('/');
     const std::size_t secondSlash =
         firstSlash == std::string_view::npos ? firstSlash : cell.find('/', firstSlash + 1);
-    if (secondSlash == std::string_view::npos || cell.size() < 4) return std::string(cell);
+    // The year, and an intraday bar's time after it.
+    const std::string_view rest =
+        secondSlash == std::string_view::npos ? std::string_view() : cell.substr(secondSlash + 1);
+    if (rest.size() < 4) return std::string(cell);
     const std::string_view month = cell.substr(0, firstSlash);
     const std::string_view day = cell.substr(firstSlash + 1, secondSlash - firstSlash - 1);
-    return std::string(cell.substr(cell.size() - 4)) + TwoDigits(month) + TwoDigits(day);
+    return std::string(rest.substr(0, 4)) + TwoDigits(month) + TwoDigits(day) +
+           std::string(rest.substr(4));
+}
+
+std::string FormatDisplayTime(std::int32_t time) {
+    char text[16];
+    const int clamped = std::clamp(static_cast<int>(time), 0, 999999);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", clamped / 10000, clamped / 100 % 100,
+                  clamped % 100);
+    return text;
 }
 
 }  // namespace corvane

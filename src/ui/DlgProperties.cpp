@@ -33,7 +33,7 @@ DlgProperties::DlgProperties(Prompt& prompt, const std::string& symbol, QWidget*
     std::error_code error;
     if (!symbol.empty() && Succeeded(reader.Open(std::filesystem::current_path(error))) &&
         Succeeded(reader.OpenPriceFileBySymbol(symbol))) {
-        texts = {QStringLiteral("Symbol:\t\t") + QString::fromLatin1(symbol),
+        texts = {QStringLiteral("Symbol:\t\t") + QString::fromLatin1(reader.GetSymbol()),
                  QStringLiteral("Name:\t\t") + QString::fromLatin1(reader.GetName()),
                  QStringLiteral("FirstDate:\t") +
                      QString::fromStdString(FormatDisplayDate(reader.GetFirstDate())),

@@ -75,12 +75,14 @@ DlgRename::DlgRename(CCorvaneDoc& doc, CRightListView& list, const std::string& 
     StoreReader reader(doc_.GetPrompt());
     if (!symbol.empty() && Succeeded(reader.Open(Current())) &&
         Succeeded(reader.OpenPriceFileBySymbol(symbol))) {
-        symbol_->setText(QString::fromLatin1(symbol));
-        name_->setText(QString::fromLatin1(reader.GetName()));
-        formerSymbol_ = symbol;
-        // The entry's own field decides how long a name it can hold.
+        // The entry's own field decides how long a name it can hold; set
+        // first, or the name shown would be cut to the shorter one.
         name_->setMaxLength(reader.CurrentSecurity().extended ? layout::xmaster::kNameWidth
                                                               : layout::master::kNameWidth);
+        formerSymbol_ = reader.GetSymbol();
+        formerName_ = reader.GetName();
+        symbol_->setText(QString::fromLatin1(formerSymbol_));
+        name_->setText(QString::fromLatin1(formerName_));
         reader.ClosePriceFile();
     }
     reader.Close();
@@ -104,9 +106,13 @@ void DlgRename::OnOk() {
                                     PromptButtons::Ok);
         return;
     }
-    // Symbols are stored in capitals, as the download looks them up.
-    const std::string symbol = UpperCase(*latin1Symbol);
-    const std::string& name = *latin1Name;
+    // What the user did not edit stays as stored, other programs' lower-case
+    // class letters and untrimmed names included; an edited symbol is stored
+    // in capitals.
+    const bool symbolEdited = symbol_->text() != QString::fromLatin1(formerSymbol_);
+    const bool nameEdited = name_->text() != QString::fromLatin1(formerName_);
+    const std::string symbol = symbolEdited ? UpperCase(*latin1Symbol) : formerSymbol_;
+    const std::string name = nameEdited ? *latin1Name : formerName_;
     if (symbol.empty() || name.empty()) {
         (void)doc_.GetPrompt().Show("Please, enter security symbol and name.", kAppCaption,
                                     PromptIcon::None, PromptButtons::Ok);
@@ -131,6 +137,7 @@ void DlgRename::OnOk() {
     }
     list_.RemoveSymbolRows(formerSymbol_);
     formerSymbol_ = symbol;
+    formerName_ = name;
     StoreReader reader(doc_.GetPrompt());
     if (!Succeeded(reader.Open(Current())) || !Succeeded(reader.OpenPriceFileBySymbol(symbol)))
         return;

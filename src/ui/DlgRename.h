@@ -25,6 +25,7 @@ private:
     CCorvaneDoc& doc_;
     CRightListView& list_;
     std::string formerSymbol_;
+    std::string formerName_;
     QLineEdit* symbol_;
     QLineEdit* name_;
 };

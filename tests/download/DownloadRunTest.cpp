@@ -227,11 +227,14 @@ TEST_F(DownloadRunTest, InvalidSymbolLeavesTheStoreUntouched) {
     AddSecurity("lower");
     const auto master = ReadBytes(Dir() / "MASTER");
     const auto emaster = ReadBytes(Dir() / "EMASTER");
+    // "lower" is found without regard to case and asked for as LOWER, which
+    // the service does not know either.
     EXPECT_THAT(Run("NOSUCH  LOWER", 20130101, 20131031),
-                ElementsAre("NOSUCH,-1", ",0", "LOWER,0"));
+                ElementsAre("NOSUCH,-1", ",0", "LOWER,-1"));
     EXPECT_EQ(ReadBytes(Dir() / "MASTER"), master);
     EXPECT_EQ(ReadBytes(Dir() / "EMASTER"), emaster);
     EXPECT_EQ(ReadBytes(Dir() / "F1.DAT").size(), 28u);
+    EXPECT_EQ(ReadBytes(Dir() / "F2.DAT").size(), 28u);
 }
 
 TEST_F(DownloadRunTest, DirectoryInUseStopsTheRun) {
@@ -376,13 +379,16 @@ TEST_F(DownloadRunTest, ScheduledRunCanBeCancelledBetweenSecurities) {
     progress_.cancelAfter = 10;
     CDownloader downloader(http_, prompt_, clock_, pump_, AllAt("http://127.0.0.1:9"),
                            home_ / "report.txt");
+    // None of the symbols is in the directory: each is told, and the run fails.
     ASSERT_EQ(downloader.RunScheduledDownload(Dir(), symbols, 20130101, 20131031,
                                               Periodicity::Daily, progress_),
-              Result::Ok);
+              Result::Failed);
     EXPECT_EQ(progress_.text, "Downloading securities ...");
     EXPECT_EQ(ReportLines().size(), 10u);
-    ASSERT_EQ(prompt_.shown.size(), 1u);
-    EXPECT_EQ(prompt_.shown[0].text, "Download is cancelled");
+    EXPECT_EQ(ReportLines().front(), "SYM10,0,not in this directory");
+    ASSERT_EQ(prompt_.shown.size(), 11u);
+    EXPECT_EQ(prompt_.shown[0].text, "Security SYM10 is not in directory " + Dir().string() + ".");
+    EXPECT_EQ(prompt_.shown.back().text, "Download is cancelled");
 }
 
 TEST_F(DownloadRunTest, ReportThatCannotBeCreatedStopsTheRunBeforeItStarts) {
