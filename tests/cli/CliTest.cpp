@@ -10,6 +10,7 @@
 #include "CliSettings.h"
 #include "ConversionOptions.h"
 #include "GatewayProcess.h"
+#include "HandMadeDirectory.h"
 #include "TempDir.h"
 
 namespace corvane {
@@ -50,6 +51,17 @@ TEST_F(CliTest, BarsPrintedInLongDatesAndNineDigits) {
     EXPECT_EQ(bars.status, 0);
     EXPECT_EQ(bars.out.substr(0, bars.out.find('\n')),
               "19820104\t7718.83984\t7718.83984\t7718.83984\t7718.83984\t0\t0");
+}
+
+TEST_F(CliTest, BarsOfEveryLayoutWithTheTimeOfIntradayOnes) {
+    test::WriteHandMadeDirectory(
+        dir_.Path(),
+        {{"SIX", "Six", test::kSixFields, test::DistinctBars(1, 20050103)},
+         {"INTRA", "Intraday", test::kEightFields, test::DistinctBars(2, 20050103, true), 'I'}});
+    EXPECT_EQ(Cli({"bars", Dir(), "SIX"}).out, "20050103\t10.25\t12.25\t9.25\t10.75\t1000\t0\n");
+    EXPECT_EQ(Cli({"bars", Dir(), "INTRA"}).out,
+              "20050103\t093000\t10.25\t12.25\t9.25\t10.75\t1000\t500\n"
+              "20050103\t120000\t11.25\t13.25\t10.25\t11.75\t1010\t501\n");
 }
 
 TEST_F(CliTest, FailuresGoToStandardErrorWithTheirCaption) {

@@ -7,6 +7,7 @@
 #include "CDownloader.h"
 #include "CalendarDate.h"
 #include "Coding.h"
+#include "DirectoryCheck.h"
 #include "FixedClock.h"
 #include "GatewayProcess.h"
 #include "RecordingHttpClient.h"
@@ -123,6 +124,45 @@ protected:
     QuietProgress progress_;
     int reloads_ = 0;
 };
+
+// Securities other programs wrote: a symbol stored in lower case, a
+// six-field entry, an intraday one.
+TEST_F(DownloadRunTest, EachSecurityIsFoundWhateverItsCaseAndWrittenInItsOwnLayout) {
+    {
+        StoreWriter writer(prompt_, clock_);
+        ASSERT_EQ(writer.CreateDirectory(Dir()), Result::Ok);
+        ASSERT_EQ(writer.Open(Dir()), Result::Ok);
+        std::filesystem::path ignored;
+        ASSERT_EQ(writer.AddSecurityWithDates("msft", "Microsoft", 'D', 20130101, 20130101, ignored,
+                                              *RecordLayout::FromCount(6)),
+                  Result::Ok);
+        ASSERT_EQ(writer.AddSecurityWithDates("MCD", "McDonald's", 'I', 20130101, 20130101, ignored,
+                                              *RecordLayout::FromCount(8)),
+                  Result::Ok);
+        writer.Close();
+    }
+    const auto intraday = ReadBytes(Dir() / "F2.DAT");
+    EXPECT_THAT(Run("MSFT", 20130101, 20130628), ElementsAre("MSFT,124"));
+    EXPECT_THAT(http_.urls.at(0), HasSubstr("s=MSFT"));
+    // Dividends in the new rows rebuild the six-field file.
+    EXPECT_THAT(Run("MSFT MCD", 20130102, 20131031),
+                ElementsAre("MSFT,210", "MCD,-2,intraday records, not written with daily bars"));
+    EXPECT_EQ(lastRun_, Result::Failed);
+    EXPECT_EQ(http_.CountOf("MCD"), 0);
+    ASSERT_FALSE(prompt_.shown.empty());
+    EXPECT_EQ(prompt_.shown.back().text,
+              "Security MCD was not stored: it holds intraday records (date, time, open, high, "
+              "low, close, volume, open interest), which daily bars are not written into.");
+    EXPECT_EQ(ReadBytes(Dir() / "F2.DAT"), intraday);
+    // Six-field records, as the entry declares: no open interest.
+    const auto bars = Bars("msft");
+    ASSERT_EQ(bars.size(), 211u);
+    EXPECT_EQ(std::filesystem::file_size(Dir() / "F1.DAT"), (bars.size() + 1) * 24);
+    EXPECT_EQ(DecodeAllBars(Dir()).at("msft").back().close, bars.back().close);
+    EXPECT_EQ(Entry("msft").symbol, "msft");
+    EXPECT_EQ(ToLongDate(Entry("msft").lastDate), 20131031);
+    EXPECT_EQ(CheckDirectory(Dir()), std::vector<std::string>{});
+}
 
 TEST_F(DownloadRunTest, UpdateRewritesTheLastBarAndAppendsNewerOnes) {
     AddSecurity("MSFT");

@@ -13,6 +13,7 @@
 #include "DataDirBuilder.h"
 #include "DirectoryFiles.h"
 #include "FixedClock.h"
+#include "HandMadeDirectory.h"
 #include "RecordingPrompt.h"
 #include "StoreWriter.h"
 #include "TempDir.h"
@@ -441,6 +442,20 @@ TEST_F(AsciiConverterTest, RealDirectoryConvertsEveryBar) {
         2);
     EXPECT_EQ(Lines("ASR.txt").size(), 1u + 127u);
     EXPECT_EQ(Lines("RCF.txt")[1].substr(0, 9), "20100105,");
+}
+
+TEST_F(AsciiConverterTest, FiveAndSixFieldSecuritiesConvertTheirOwnFields) {
+    options_.openInterest = true;
+    const std::filesystem::path directory = root_ / "layouts";
+    WriteHandMadeDirectory(directory, {{"FIVE", "Five", kFiveFields, DistinctBars(2, 20050103)},
+                                       {"SIX", "Six", kSixFields, DistinctBars(2, 20050103)}});
+    AsciiConverter converter(prompt_);
+    ASSERT_EQ(converter.Convert(directory, "FIVE SIX", out_, options_), 2);
+    // Fields a record does not hold are 0: FIVE has no open, neither has an
+    // open interest.
+    EXPECT_THAT(Lines("FIVE.txt")[2], HasSubstr("20050104,0.00,13.25,10.25,11.75,1010"));
+    EXPECT_THAT(Lines("SIX.txt")[2], HasSubstr("20050104,11.25,13.25,10.25,11.75,1010"));
+    EXPECT_THAT(Lines("SIX.txt")[2], ::testing::EndsWith(",0.00"));
 }
 
 }  // namespace

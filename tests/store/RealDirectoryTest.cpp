@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Coding.h"
+#include "DirectoryCheck.h"
 #include "StoreFixture.h"
 
 namespace corvane::test {
@@ -133,6 +134,37 @@ TEST_F(RealDirectoryTest, DirectoryWithGapsInItsNumbering) {
     const auto bars = Bars("ALB");
     ASSERT_EQ(bars.size(), (58212u - 28) / 28);
     for (std::size_t i = 1; i < bars.size(); ++i) ASSERT_GT(bars[i].date, bars[i - 1].date);
+}
+
+// Every bar of every entry reads as an independent reader of the bytes reads
+// it, whichever way the store is asked.
+TEST_F(RealDirectoryTest, EveryBarReadsAsAnIndependentReaderReadsIt) {
+    for (const char* name : {"atem-equis-b", "okomarov-sample", "mszalik-asx-mining-invalid"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(Dir());
+        Use(name);
+        const auto independent = DecodeAllBars(Dir());
+        std::size_t compared = 0;
+        for (const SecurityRecord& entry : Entries()) {
+            if (!Exists(entry.PriceFileName())) continue;
+            const auto& expected = independent.at(entry.symbol);
+            const auto bars = Bars(entry.symbol);
+            ASSERT_EQ(bars.size(), expected.size()) << entry.symbol;
+            for (std::size_t k = 0; k < bars.size(); ++k) {
+                const DecodedBar read{ToLongDate(bars[k].date),
+                                      bars[k].time,
+                                      bars[k].open,
+                                      bars[k].high,
+                                      bars[k].low,
+                                      bars[k].close,
+                                      bars[k].volume,
+                                      bars[k].openInterest};
+                ASSERT_EQ(read, expected[k]) << entry.symbol << " bar " << k;
+            }
+            compared += bars.size();
+        }
+        EXPECT_GT(compared, 0u);
+    }
 }
 
 }  // namespace

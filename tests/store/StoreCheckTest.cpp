@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <set>
 
 #include "Coding.h"
 #include "DirectoryCheck.h"
 #include "FileFaults.h"
+#include "HandMadeDirectory.h"
 #include "StoreCheck.h"
 #include "StoreFixture.h"
 
@@ -218,6 +220,111 @@ TEST_F(StoreCheckTest, FifosInPlaceOfFilesAreRefusedAtOnce) {
     EXPECT_FALSE(StoreReader::IsDataDirectory(Dir()));
     EXPECT_EQ(reader_.Open(Dir()), Result::Failed);
 }
+
+// Where MASTER and EMASTER disagree on an entry, a repair keeps every entry
+// either of them names, or leaves them both as they are for the user.
+class DisagreementTest;
+struct Disagreement {
+    const char* name;
+    std::function<void(DisagreementTest&)> apply;
+    bool mended;
+    const char* line;  // of the repair's report: what it did or left
+};
+
+class DisagreementTest : public StoreCheckTest, public ::testing::WithParamInterface<Disagreement> {
+public:
+    // Every symbol and price file MASTER and EMASTER name, read raw.
+    std::set<std::pair<std::string, unsigned>> LowNames() {
+        std::set<std::pair<std::string, unsigned>> names;
+        const auto master = Bytes("MASTER");
+        for (std::size_t at = 53; at + 53 <= master.size(); at += 53) {
+            std::string symbol(reinterpret_cast<const char*>(&master[at + 36]), 14);
+            symbol = symbol.substr(0, symbol.find_first_of(std::string(" \0", 2)));
+            names.emplace(symbol, master[at]);
+        }
+        const auto emaster = Bytes("EMASTER");
+        for (std::size_t at = 192; at + 192 <= emaster.size(); at += 192)
+            names.emplace(std::string(reinterpret_cast<const char*>(&emaster[at + 11])),
+                          DecodeU16(emaster, at + 2));
+        return names;
+    }
+    // EMASTER record `index` (from 1) names another security.
+    void RenameInEmaster(std::size_t index, const std::string& symbol, std::uint16_t number) {
+        auto bytes = Bytes("EMASTER");
+        std::fill_n(bytes.begin() + static_cast<long>(192 * index + 11), 14, 0);
+        std::copy(symbol.begin(), symbol.end(),
+                  bytes.begin() + static_cast<long>(192 * index + 11));
+        EncodeU16(bytes, 192 * index + 2, number);
+        WriteBytes(PathOf("EMASTER"), bytes);
+    }
+    void DropRecord(const std::string& file, std::size_t size, std::size_t index) {
+        auto bytes = Bytes(file);
+        bytes.erase(bytes.begin() + static_cast<long>(size * index),
+                    bytes.begin() + static_cast<long>(size * (index + 1)));
+        EncodeU16(bytes, 0, static_cast<std::uint16_t>(bytes.size() / size - 1));
+        WriteBytes(PathOf(file), bytes);
+    }
+};
+
+void PrintTo(const Disagreement& disagreement, std::ostream* out) {
+    *out << disagreement.name;
+}
+
+TEST_P(DisagreementTest, EveryEntryEitherFileNamesIsKept) {
+    const Disagreement& disagreement = GetParam();
+    std::vector<HandMadeEntry> low;
+    for (const char* symbol : {"ABC", "DEF", "MONC", "GHI", "JKL"})
+        low.push_back({symbol, symbol, kSevenFields, DistinctBars(20, 20050103)});
+    low[1].fields = kSixFields;
+    WriteHandMadeDirectory(Dir(), low);
+    const BarRecords bars = ReadAllBars(Dir());
+    disagreement.apply(*this);
+    const auto named = LowNames();
+    const auto indexBefore = std::vector{Bytes("MASTER"), Bytes("EMASTER")};
+
+    const RepairReport repair = RepairStore(Dir(), std::chrono::milliseconds(0));
+    ASSERT_EQ(repair.result, Result::Ok) << repair.failure;
+    if (!disagreement.mended) {
+        EXPECT_THAT(repair.undecided, ::testing::Contains(HasSubstr(disagreement.line)));
+        EXPECT_EQ((std::vector{Bytes("MASTER"), Bytes("EMASTER")}), indexBefore);
+        return;
+    }
+    EXPECT_THAT(repair.done, ::testing::Contains(HasSubstr(disagreement.line)));
+    EXPECT_TRUE(repair.undecided.empty());
+    for (const auto& name : named) EXPECT_TRUE(LowNames().count(name)) << name.first;
+    for (const auto& [symbol, records] : bars) {
+        if (records.empty()) continue;
+        EXPECT_EQ(ReadAllBars(Dir()).at(symbol), records) << symbol;
+    }
+    // Nothing is out of step any more; a missing price file stays to be said.
+    for (const std::string& finding : Findings())
+        EXPECT_THAT(finding, HasSubstr("the price file is missing"));
+    EXPECT_TRUE(WriterOpens());
+}
+
+const Disagreement kDisagreements[] = {
+    {"MASTER lacks an entry", [](auto& t) { t.DropRecord("MASTER", 53, 3); }, true,
+     "MASTER: 1 records added from EMASTER: MONC (F3.DAT)"},
+    {"EMASTER lacks an entry", [](auto& t) { t.DropRecord("EMASTER", 192, 3); }, true,
+     "MONC (F3.DAT): added to EMASTER from MASTER"},
+    {"EMASTER lacks a six-field entry", [](auto& t) { t.DropRecord("EMASTER", 192, 2); }, true,
+     "DEF (F2.DAT): added to EMASTER from MASTER"},
+    {"the two name other entries at one place", [](auto& t) { t.RenameInEmaster(3, "NEW", 9); },
+     true, "MONC (F3.DAT): added to EMASTER from MASTER"},
+    {"MASTER missing", [](auto& t) { fs::remove(t.PathOf("MASTER")); }, true,
+     "MASTER: 5 records added from EMASTER"},
+    {"the two name other symbols on one price file",
+     [](auto& t) { t.RenameInEmaster(3, "OTHER", 3); }, false,
+     "MASTER names MONC (F3.DAT), EMASTER OTHER (F3.DAT): both are left as they are"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DisagreementTest, ::testing::ValuesIn(kDisagreements),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace corvane::test

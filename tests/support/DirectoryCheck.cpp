@@ -18,7 +18,15 @@ struct Entry {
     bool extended = false;
     std::int64_t first = 0;  // YYYYMMDD
     std::int64_t last = 0;
+    unsigned fields = 0x7F;  // the field bit set of its records
 };
+
+// Bits of the field set, in the order the fields stand in a record.
+constexpr unsigned kFieldOrder[] = {0x01, 0x80, 0x20, 0x02, 0x04, 0x08, 0x10, 0x40};
+
+std::size_t RecordSize(const Entry& e) {
+    return 4 * static_cast<std::size_t>(std::popcount(e.fields));
+}
 
 unsigned U16(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | (b[at + 1] << 8);
@@ -104,9 +112,18 @@ std::vector<Entry> ReadEntries(const std::map<std::string, fs::path>& files,
         std::min({masterCount, emasterCount, static_cast<unsigned>(master.size() / 53 - 1),
                   static_cast<unsigned>(emaster.size() / 192 - 1)});
     for (unsigned i = 1; i <= low; ++i) {
-        Entry e{Text(emaster, 192 * i + 11, 14), U16(emaster, 192 * i + 2), false,
+        // The field count of MASTER names the layout: its first `count` bits.
+        const unsigned count = master[53 * i + 4];
+        Entry e{Text(emaster, 192 * i + 11, 14),
+                U16(emaster, 192 * i + 2),
+                false,
                 LongDate(static_cast<std::int64_t>(Ieee(emaster, 192 * i + 64))),
-                LongDate(static_cast<std::int64_t>(Ieee(emaster, 192 * i + 72)))};
+                LongDate(static_cast<std::int64_t>(Ieee(emaster, 192 * i + 72))),
+                count >= 1 && count <= 8 ? 0xFFu >> (8 - count) : 0u};
+        const unsigned emasterBits = emaster[192 * i + 7];
+        if (master[53 * i + 3] != 4 * count || emaster[192 * i + 6] != count ||
+            (emasterBits != 0 && emasterBits != e.fields))
+            problems.push_back(e.symbol + ": MASTER and EMASTER declare other record layouts");
         std::string masterSymbol = Text(master, 53 * i + 36, 14);
         masterSymbol = masterSymbol.substr(0, masterSymbol.find(' '));
         if (Upper(masterSymbol) != Upper(e.symbol) || master[53 * i] != e.fileNumber)
@@ -130,7 +147,8 @@ std::vector<Entry> ReadEntries(const std::map<std::string, fs::path>& files,
         if (count == 0) problems.push_back("XMASTER without entries");
         for (std::uint32_t i = 1; i <= count && 150u * (i + 1) <= xmaster.size(); ++i)
             entries.push_back({Text(xmaster, 150 * i + 1, 14), U16(xmaster, 150 * i + 65), true,
-                               XmasterFirst(xmaster, 150 * i), U32(xmaster, 150 * i + 116)});
+                               XmasterFirst(xmaster, 150 * i), U32(xmaster, 150 * i + 116),
+                               xmaster[150 * i + 70]});
     }
     return entries;
 }
@@ -153,22 +171,33 @@ std::vector<std::string> CheckDirectory(const fs::path& directory) {
             continue;
         }
         const auto bytes = ReadBytes(files.at(name));
-        if (bytes.size() < 28 || bytes.size() % 28 != 0) {
+        const std::size_t size = RecordSize(e);
+        if (size == 0 || !(e.fields & 1)) {
+            problems.push_back(e.symbol + ": a record layout without dates");
+            continue;
+        }
+        if (bytes.size() < size || bytes.size() % size != 0) {
             problems.push_back(name + " has a partial record");
             continue;
         }
-        const std::size_t bars = bytes.size() / 28 - 1;
+        const std::size_t bars = bytes.size() / size - 1;
         if (static_cast<std::int16_t>(U16(bytes, 2)) != static_cast<int>(bars + 1))
             problems.push_back(name + " count differs from its size");
         if (bars == 0) continue;
-        const auto first = LongDate(static_cast<std::int64_t>(Mbf(bytes, 28)));
-        const auto last = LongDate(static_cast<std::int64_t>(Mbf(bytes, 28 * bars)));
+        const auto first = LongDate(static_cast<std::int64_t>(Mbf(bytes, size)));
+        const auto last = LongDate(static_cast<std::int64_t>(Mbf(bytes, size * bars)));
         if (first != e.first || last != e.last)
             problems.push_back(e.symbol + ": index dates " + std::to_string(e.first) + "-" +
                                std::to_string(e.last) + ", bars " + std::to_string(first) + "-" +
                                std::to_string(last));
+        // Intraday records share a day and follow each other by their time.
+        const bool timed = (e.fields & 0x80) != 0;
+        auto moment = [&](std::size_t k) {
+            return static_cast<double>(Mbf(bytes, size * k)) * 1e6 +
+                   (timed ? Mbf(bytes, size * k + 4) : 0);
+        };
         for (std::size_t k = 2; k <= bars; ++k)
-            if (Mbf(bytes, 28 * k) <= Mbf(bytes, 28 * (k - 1)))
+            if (moment(k) <= moment(k - 1))
                 problems.push_back(e.symbol + ": bars out of date order at " + std::to_string(k));
     }
     for (const auto& [upper, path] : files) {
@@ -188,11 +217,42 @@ BarRecords ReadAllBars(const fs::path& directory) {
     const auto files = Files(directory);
     for (const Entry& e : ReadEntries(files, ignored)) {
         auto& bars = all[e.symbol];
-        if (!files.count(PriceName(e))) continue;
+        const std::size_t size = RecordSize(e);
+        if (!files.count(PriceName(e)) || size == 0) continue;
         const auto bytes = ReadBytes(files.at(PriceName(e)));
-        for (std::size_t at = 28; at + 28 <= bytes.size(); at += 28)
+        for (std::size_t at = size; at + size <= bytes.size(); at += size)
             bars.emplace_back(bytes.begin() + static_cast<long>(at),
-                              bytes.begin() + static_cast<long>(at + 28));
+                              bytes.begin() + static_cast<long>(at + size));
+    }
+    return all;
+}
+
+std::map<std::string, std::vector<DecodedBar>> DecodeAllBars(const fs::path& directory) {
+    std::map<std::string, std::vector<DecodedBar>> all;
+    std::vector<std::string> ignored;
+    const auto files = Files(directory);
+    for (const Entry& e : ReadEntries(files, ignored)) {
+        auto& bars = all[e.symbol];
+        const std::size_t size = RecordSize(e);
+        if (!files.count(PriceName(e)) || size == 0) continue;
+        const auto bytes = ReadBytes(files.at(PriceName(e)));
+        const std::size_t counted = bytes.size() < 4
+                                        ? 0
+                                        : static_cast<std::size_t>(std::max(
+                                              0, static_cast<std::int16_t>(U16(bytes, 2)) - 1));
+        for (std::size_t k = 1; k <= counted && (k + 1) * size <= bytes.size(); ++k) {
+            float values[8] = {};
+            std::size_t at = k * size;
+            for (int i = 0; i < 8; ++i)
+                if (e.fields & kFieldOrder[i]) {
+                    values[i] = Mbf(bytes, at);
+                    at += 4;
+                }
+            bars.push_back(
+                {static_cast<std::int64_t>(LongDate(static_cast<std::int64_t>(values[0]))),
+                 static_cast<std::int64_t>(values[1]), values[2], values[3], values[4], values[5],
+                 values[6], values[7]});
+        }
     }
     return all;
 }

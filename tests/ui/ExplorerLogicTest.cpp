@@ -8,9 +8,11 @@
 
 #include "DataDirBuilder.h"
 #include "DirectoryChange.h"
+#include "DirectoryCheck.h"
 #include "DisplayDate.h"
 #include "FileFaults.h"
 #include "FixedClock.h"
+#include "HandMadeDirectory.h"
 #include "RecordingPrompt.h"
 #include "SecurityTransfer.h"
 #include "TempDir.h"
@@ -136,6 +138,33 @@ TEST_F(TransferTextTest, CopyPastesBarsAndKeepsTheSource) {
     EXPECT_EQ(ReadBars(target_, "IBM").size(), 5u);
     EXPECT_EQ(ReadSymbols(source_).size(), 2u);
     EXPECT_EQ(added_, (std::vector<std::string>{"MSFT", "IBM"}));
+    EXPECT_TRUE(prompt_.shown.empty());
+}
+
+// Six- and eight-field securities travel as they are, into the low files and
+// into XMASTER alike.
+TEST_F(TransferTextTest, ASecurityKeepsItsRecordLayoutByteForByte) {
+    const fs::path source = dir_ / "layouts";
+    WriteHandMadeDirectory(
+        source, {{"SIX", "Six fields", kSixFields, DistinctBars(40, 20050103)},
+                 {"INTRA", "Intraday", kEightFields, DistinctBars(12, 20050103, true), 'I'}});
+    std::vector<StoredSecurity> full;
+    for (int i = 1; i <= 255; ++i) full.push_back({"S" + std::to_string(i), "S"});
+    MakeDataDir(target_, full);
+    ASSERT_TRUE(Succeeded(
+        PasteTransferText(prompt_, clock_, target_,
+                          BuildTransferText(prompt_, source, {"SIX", "INTRA"}, false), *this)));
+    ASSERT_TRUE(Succeeded(PasteTransferText(
+        prompt_, clock_, dir_ / "low", BuildTransferText(prompt_, source, {"SIX"}, false), *this)));
+    EXPECT_EQ(ReadBytes(target_ / "F256.MWD"), ReadBytes(source / "F1.DAT"));
+    EXPECT_EQ(ReadBytes(target_ / "F257.MWD"), ReadBytes(source / "F2.DAT"));
+    EXPECT_EQ(ReadBytes(dir_ / "low" / "F1.DAT"), ReadBytes(source / "F1.DAT"));
+    const auto bars = DecodeAllBars(source);
+    EXPECT_EQ(DecodeAllBars(target_).at("SIX"), bars.at("SIX"));
+    EXPECT_EQ(DecodeAllBars(target_).at("INTRA"), bars.at("INTRA"));
+    EXPECT_EQ(DecodeAllBars(dir_ / "low").at("SIX"), bars.at("SIX"));
+    for (const fs::path& directory : {target_, dir_ / "low"})
+        EXPECT_EQ(CheckDirectory(directory), std::vector<std::string>{}) << directory;
     EXPECT_TRUE(prompt_.shown.empty());
 }
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -323,6 +325,44 @@ TEST_F(ExplorerTest, ChangePropertiesShowsTheLongestSymbolAndNameWhole) {
                     << symbol << " " << field << " at " << font.pointSizeF() << " points";
             }
         }
+}
+
+// Other programs store lower-case class letters and 29-character names in
+// XMASTER: OK without an edit keeps both, an edited symbol goes in capitals.
+TEST_F(ExplorerTest, ChangePropertiesChangesOnlyWhatWasEdited) {
+    const std::string name = "BELL ALIANT REGIONAL COMMUNIC";
+    std::vector<StoredSecurity> securities;
+    for (int i = 1; i <= 255; ++i) securities.push_back({"S" + std::to_string(i), "S"});
+    securities.push_back({"BA_u.TO", name});
+    MakeDataDir(root_ / "data", securities);
+    Open(root_ / "data");
+    const auto xmaster = ReadBytes(root_ / "data" / "XMASTER");
+    auto clickOk = [](DlgRename& dialog) {
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    };
+    {
+        DlgRename dialog(doc_, list_, "BA_u.TO");
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("renameName")->text().toStdString(), name);
+        clickOk(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(ReadBytes(root_ / "data" / "XMASTER"), xmaster);
+    {
+        DlgRename dialog(doc_, list_, "BA_u.TO");
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* symbol = dialog.findChild<QLineEdit*>("renameSymbol");
+        symbol->clear();
+        QTest::keyClicks(symbol, "ba_x.to");
+        clickOk(dialog);
+    }
+    const auto entries = ReadEntries(root_ / "data");
+    EXPECT_EQ(entries.back().symbol, "BA_X.TO");
+    EXPECT_EQ(entries.back().name, name);
+    EXPECT_TRUE(prompt_.shown.empty());
 }
 
 TEST_F(ExplorerTest, PriceViewShowsTheBarsAndComesBackOnAFolderClick) {
