@@ -8,11 +8,11 @@
 #include <functional>
 #include <vector>
 
-#include "BenchDirectory.h"
-#include "CurlHttpClient.h"
-#include "GroupIndex.h"
-#include "MarketBreadth.h"
-#include "StoreReader.h"
+#include "analytics/GroupIndex.h"
+#include "analytics/MarketBreadth.h"
+#include "bench/BenchDirectory.h"
+#include "platform/CurlHttpClient.h"
+#include "store/StoreReader.h"
 
 namespace corvane {
 namespace {

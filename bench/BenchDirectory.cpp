@@ -1,15 +1,15 @@
-#include "BenchDirectory.h"
+#include "bench/BenchDirectory.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 
-#include "CalendarDate.h"
-#include "Coding.h"
-#include "DirectoryFiles.h"
-#include "IndexRecords.h"
-#include "Layout.h"
-#include "PriceFile.h"
+#include "platform/CalendarDate.h"
+#include "store/Coding.h"
+#include "store/DirectoryFiles.h"
+#include "store/IndexRecords.h"
+#include "store/Layout.h"
+#include "store/PriceFile.h"
 
 namespace corvane::bench {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "PriceBar.h"
-#include "Prompt.h"
+#include "platform/Prompt.h"
+#include "store/PriceBar.h"
 
 namespace corvane::bench {
 

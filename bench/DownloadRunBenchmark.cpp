@@ -13,11 +13,11 @@
 #include <map>
 #include <memory>
 
-#include "BenchDirectory.h"
-#include "CDownloader.h"
-#include "CalendarDate.h"
-#include "CurlHttpClient.h"
-#include "GatewayProcess.h"
+#include "bench/BenchDirectory.h"
+#include "download/CDownloader.h"
+#include "platform/CalendarDate.h"
+#include "platform/CurlHttpClient.h"
+#include "support/GatewayProcess.h"
 
 namespace corvane {
 namespace {

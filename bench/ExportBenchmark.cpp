@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "AsciiConverter.h"
-#include "BenchDirectory.h"
+#include "bench/BenchDirectory.h"
+#include "export/AsciiConverter.h"
 
 namespace corvane {
 namespace {

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <memory>
 
-#include "CurlHttpClient.h"
-#include "GatewayProcess.h"
-#include "HistorySource.h"
-#include "TempDir.h"
+#include "download/HistorySource.h"
+#include "platform/CurlHttpClient.h"
+#include "support/GatewayProcess.h"
+#include "support/TempDir.h"
 
 namespace corvane {
 namespace {

@@ -7,10 +7,10 @@
 #include <map>
 #include <vector>
 
-#include "BenchDirectory.h"
-#include "Clock.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
+#include "bench/BenchDirectory.h"
+#include "platform/Clock.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
 
 namespace corvane {
 namespace {

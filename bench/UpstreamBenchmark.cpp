@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "CurlHttpClient.h"
-#include "GatewayProcess.h"
-#include "TempDir.h"
+#include "platform/CurlHttpClient.h"
+#include "support/GatewayProcess.h"
+#include "support/TempDir.h"
 
 namespace corvane {
 namespace {

@@ -4,6 +4,9 @@ add_library(corvane_common INTERFACE)
 target_compile_features(corvane_common INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(corvane_common INTERFACE -Wall -Wextra)
+# One include root: every project include names its folder ("store/StoreReader.h",
+# "app/gui/CMainFrame.h"; the gateway and benchmarks from the project's root).
+target_include_directories(corvane_common INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 
 if(CORVANE_SANITIZE)
     target_compile_options(corvane_common INTERFACE

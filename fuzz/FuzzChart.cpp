@@ -1,7 +1,7 @@
 // Feeds fuzzed text to the reader of the live service's chart answers.
 #include <string>
 
-#include "YahooChart.h"
+#include "gateway/YahooChart.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace corvane::gateway;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "FiredRecord.h"
+#include "app/FiredRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace corvane;

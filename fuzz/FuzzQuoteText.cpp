@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "DayQuoteSource.h"
-#include "ForexSource.h"
-#include "HistorySource.h"
-#include "HttpClient.h"
+#include "download/DayQuoteSource.h"
+#include "download/ForexSource.h"
+#include "download/HistorySource.h"
+#include "platform/HttpClient.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     using namespace corvane;

@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "Clock.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
+#include "platform/Clock.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "SymbolDatabase.h"
+#include "app/SymbolDatabase.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include "SecurityTransfer.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
-#include "TransferText.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
+#include "ui/SecurityTransfer.h"
+#include "ui/TransferText.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ const fs::path kRoot =
 
 void MakeSource(Prompt& prompt, const Clock& clock) {
     StoreWriter writer(prompt, clock);
-    if (!Succeeded(writer.CreateDirectory(kRoot / "src")) || !Succeeded(writer.Open(kRoot / "src")))
+    if (writer.CreateDirectory(kRoot / "src") != Result::Ok ||
+        writer.Open(kRoot / "src") != Result::Ok)
         std::abort();
     for (const char* symbol : {"IBM", "MSFT"}) (void)writer.AddSecurity(symbol, symbol, 'D');
     writer.Close();
@@ -68,7 +69,7 @@ std::string Expand(std::string text) {
 bool Holds(const fs::path& directory, const std::string& symbol) {
     AnsweringPrompt silent;
     StoreReader reader(silent);
-    if (!Succeeded(reader.Open(directory))) return false;
+    if (reader.Open(directory) != Result::Ok) return false;
     const bool found = reader.SeekSymbol(symbol);
     reader.Close();
     return found;

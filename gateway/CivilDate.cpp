@@ -1,4 +1,4 @@
-#include "CivilDate.h"
+#include "gateway/CivilDate.h"
 
 #include <algorithm>
 #include <chrono>

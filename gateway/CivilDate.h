@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "CalendarDate.h"
+#include "platform/CalendarDate.h"
 
 namespace corvane::gateway {
 

@@ -1,4 +1,4 @@
-#include "DailyHistory.h"
+#include "gateway/DailyHistory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "CivilDate.h"
+#include "gateway/CivilDate.h"
 
 namespace corvane::gateway {
 namespace {

@@ -1,4 +1,4 @@
-#include "QuoteService.h"
+#include "gateway/QuoteService.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "SymbolPages.h"
-#include "TextFormat.h"
+#include "gateway/SymbolPages.h"
+#include "gateway/TextFormat.h"
 
 namespace corvane::gateway {
 namespace {

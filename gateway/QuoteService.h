@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "Answer.h"
-#include "DailyHistory.h"
+#include "gateway/Answer.h"
+#include "gateway/DailyHistory.h"
 
 namespace corvane::gateway {
 

@@ -1,11 +1,11 @@
-#include "SymbolPages.h"
+#include "gateway/SymbolPages.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "CivilDate.h"
-#include "TextFormat.h"
+#include "gateway/CivilDate.h"
+#include "gateway/TextFormat.h"
 
 namespace corvane::gateway {
 namespace {

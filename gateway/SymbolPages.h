@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Answer.h"
-#include "DailyHistory.h"
+#include "gateway/Answer.h"
+#include "gateway/DailyHistory.h"
 
 namespace corvane::gateway {
 

@@ -1,11 +1,11 @@
-#include "TextFormat.h"
+#include "gateway/TextFormat.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
-#include "CivilDate.h"
+#include "gateway/CivilDate.h"
 
 namespace corvane::gateway {
 namespace {

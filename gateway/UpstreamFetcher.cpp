@@ -1,4 +1,4 @@
-#include "UpstreamFetcher.h"
+#include "gateway/UpstreamFetcher.h"
 
 #include <curl/curl.h>
 

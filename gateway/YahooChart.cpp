@@ -1,4 +1,4 @@
-#include "YahooChart.h"
+#include "gateway/YahooChart.h"
 
 #include <nlohmann/json.hpp>
 

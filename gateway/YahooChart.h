@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DailyHistory.h"
+#include "gateway/DailyHistory.h"
 
 namespace corvane::gateway {
 

@@ -1,11 +1,11 @@
-#include "YahooUpstream.h"
+#include "gateway/YahooUpstream.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
-#include "SymbolPages.h"
-#include "TextFormat.h"
+#include "gateway/SymbolPages.h"
+#include "gateway/TextFormat.h"
 
 namespace corvane::gateway {
 namespace {

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "QuoteService.h"
-#include "UpstreamFetcher.h"
-#include "YahooChart.h"
+#include "gateway/QuoteService.h"
+#include "gateway/UpstreamFetcher.h"
+#include "gateway/YahooChart.h"
 
 namespace corvane::gateway {
 

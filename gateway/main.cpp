@@ -24,10 +24,10 @@
 #include <string>
 #include <thread>
 
-#include "CivilDate.h"
-#include "ProgramPaths.h"
-#include "QuoteService.h"
-#include "YahooUpstream.h"
+#include "gateway/CivilDate.h"
+#include "gateway/QuoteService.h"
+#include "gateway/YahooUpstream.h"
+#include "platform/ProgramPaths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DayCalendar.h"
+#include "analytics/DayCalendar.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Coding.h"
+#include "store/Coding.h"
 
 namespace corvane {
 

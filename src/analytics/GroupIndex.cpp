@@ -1,16 +1,16 @@
-#include "GroupIndex.h"
+#include "analytics/GroupIndex.h"
 
 #include <cstdlib>
 #include <functional>
 #include <set>
 
-#include "CDownloader.h"
-#include "CalendarDate.h"
-#include "DayCalendar.h"
-#include "QueryText.h"
-#include "StoreMessages.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
+#include "analytics/DayCalendar.h"
+#include "download/QueryText.h"
+#include "download/SymbolList.h"
+#include "platform/CalendarDate.h"
+#include "store/StoreMessages.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
 
 namespace corvane {
 namespace {

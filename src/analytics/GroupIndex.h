@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "FetchSession.h"
-#include "Progress.h"
-#include "SelectionAnalysis.h"
+#include "analytics/SelectionAnalysis.h"
+#include "download/FetchSession.h"
+#include "platform/Clock.h"
+#include "platform/Progress.h"
 
 namespace corvane {
 

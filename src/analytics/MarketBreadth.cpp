@@ -1,18 +1,18 @@
-#include "MarketBreadth.h"
+#include "analytics/MarketBreadth.h"
 
 #include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "CDownloader.h"
-#include "CalendarDate.h"
-#include "DayCalendar.h"
-#include "LookbackWindow.h"
-#include "SelectionAnalysis.h"
-#include "StoreMessages.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
+#include "analytics/DayCalendar.h"
+#include "analytics/LookbackWindow.h"
+#include "analytics/SelectionAnalysis.h"
+#include "download/SymbolList.h"
+#include "platform/CalendarDate.h"
+#include "store/StoreMessages.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
 
 namespace corvane {
 namespace {

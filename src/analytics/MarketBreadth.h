@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "Clock.h"
-#include "Progress.h"
-#include "Prompt.h"
+#include "platform/Clock.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
 
 namespace corvane {
 

@@ -1,30 +1,18 @@
-#include "SelectionAnalysis.h"
+#include "analytics/SelectionAnalysis.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "CalendarDate.h"
+#include "platform/CalendarDate.h"
 
 namespace corvane {
-namespace {
-
-bool AllDigits(const std::string& text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
-
-std::optional<std::int32_t> ParseDisplayDate(const std::string& text) {
-    const std::size_t slash = text.find('/');
-    if (text.size() < 10 || slash == std::string::npos) return std::nullopt;
-    const std::string year = text.substr(text.size() - 4), month = text.substr(0, 2),
-                      day = text.substr(slash + 1, 2);
-    if (!AllDigits(year) || !AllDigits(month) || !AllDigits(day)) return std::nullopt;
-    const std::int32_t date =
-        MakeDate(std::atoi(year.c_str()), std::atoi(month.c_str()), std::atoi(day.c_str()));
-    if (!IsValidDate(date)) return std::nullopt;
-    return date;
+std::vector<SelectionRow> SelectionRowsOf(const std::vector<SecurityRecord>& securities) {
+    std::vector<SelectionRow> rows;
+    rows.reserve(securities.size());
+    for (const SecurityRecord& security : securities)
+        rows.push_back({security.symbol, StoreDateToCalendar(security.firstDate),
+                        StoreDateToCalendar(security.lastDate)});
+    return rows;
 }
 
 std::int32_t AnyStoreDateToCalendar(std::int32_t storeDate) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "store/SecurityRecord.h"
+
 namespace corvane {
 
 // One selected row of the security list; dates are calendar dates as
@@ -15,8 +17,9 @@ struct SelectionRow {
     std::int32_t lastDate = 0;
 };
 
-// "MM/DD/YYYY" as the security list shows it; no value for other text.
-std::optional<std::int32_t> ParseDisplayDate(const std::string& text);
+// The rows an analysis takes of the selected securities: their symbols and
+// their stored dates as calendar dates.
+std::vector<SelectionRow> SelectionRowsOf(const std::vector<SecurityRecord>& securities);
 // A store date (YYYYMMDD, CYYMMDD or YYMMDD) as a calendar date YYYYMMDD, by
 // the length of the number's text (a minus sign counting): eight characters
 // are taken as they are, seven as CYYMMDD of the 2000s, others as YYMMDD of

@@ -1,9 +1,9 @@
-#include "AppSettings.h"
+#include "app/AppSettings.h"
 
 #include <optional>
 #include <span>
 
-#include "NativeFile.h"
+#include "platform/NativeFile.h"
 
 namespace corvane {
 namespace {

@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "ConversionOptions.h"
-#include "SettingsStore.h"
+#include "export/ConversionOptions.h"
+#include "platform/SettingsStore.h"
+#include "ui/ExplorerSettings.h"
 
 namespace corvane {
 
@@ -31,9 +32,9 @@ inline constexpr int kSoundFile = 1236;
 
 // Every setting of the application, alive from start to exit. Filled and
 // saved through a SettingsStore; widgets never touch the store directly.
-struct AppSettings {
+// The explorer's part is its own record, which the explorer is handed.
+struct AppSettings : ExplorerSettings {
     ConversionOptions conversionOptions;
-    std::string lastDirectory;  // ends with a separator
     std::array<ScheduleTask, 10> tasks;
     int shutMinimize = 0;
     int afterDownload = 0;
@@ -44,8 +45,6 @@ struct AppSettings {
     int checkPeriodicity = 0;  // 0 daily, 1 weekly, 2 monthly
     int startupDirectory = 0;  // 0, 1217, 1218 or 1219
     int onShutdown = 1;
-    int onDelete = 1;
-    int onOverwrite = 1;
     int downloadSound = 0;  // 0 or 1234 none, 1235 beep, 1236 sound file
     std::string soundPath;
     std::string lastUpdate;  // YYYYMMDD of the last update check

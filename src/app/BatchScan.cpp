@@ -1,10 +1,10 @@
-#include "BatchScan.h"
+#include "app/BatchScan.h"
 
 #include <optional>
 
-#include "FileSystemIdentity.h"
-#include "StoreMessages.h"
-#include "StoreReader.h"
+#include "platform/FileSystemIdentity.h"
+#include "store/StoreMessages.h"
+#include "store/StoreReader.h"
 
 namespace corvane {
 namespace {

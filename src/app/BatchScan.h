@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "BatchTable.h"
-#include "Prompt.h"
+#include "download/BatchTable.h"
+#include "platform/Prompt.h"
 
 namespace corvane {
 

@@ -1,11 +1,11 @@
-#include "FiredRecord.h"
+#include "app/FiredRecord.h"
 
 #include <chrono>
 #include <cstdio>
 #include <sstream>
 
-#include "DirectoryLock.h"
-#include "NativeFile.h"
+#include "platform/DirectoryLock.h"
+#include "platform/NativeFile.h"
 
 namespace corvane {
 namespace {

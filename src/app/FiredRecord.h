@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "AppSettings.h"
-#include "Clock.h"
-#include "Result.h"
-#include "ScheduleRule.h"
+#include "app/AppSettings.h"
+#include "app/ScheduleRule.h"
+#include "platform/Clock.h"
+#include "store/Result.h"
 
 namespace corvane {
 

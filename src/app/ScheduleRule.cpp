@@ -1,4 +1,4 @@
-#include "ScheduleRule.h"
+#include "app/ScheduleRule.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "AppSettings.h"
-#include "Clock.h"
+#include "app/AppSettings.h"
+#include "platform/Clock.h"
 
 namespace corvane {
 

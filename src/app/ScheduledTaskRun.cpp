@@ -1,11 +1,11 @@
-#include "ScheduledTaskRun.h"
+#include "app/ScheduledTaskRun.h"
 
 #include <optional>
 #include <string>
 
-#include "DownloadReport.h"
-#include "ScheduleRule.h"
-#include "StoreReader.h"
+#include "app/ScheduleRule.h"
+#include "download/DownloadReport.h"
+#include "store/StoreReader.h"
 
 namespace corvane {
 namespace {

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <filesystem>
 
-#include "AppSettings.h"
-#include "CDownloader.h"
-#include "Clock.h"
-#include "Progress.h"
-#include "Prompt.h"
-#include "Result.h"
+#include "app/AppSettings.h"
+#include "download/CDownloader.h"
+#include "platform/Clock.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
+#include "store/Result.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "SymbolDatabase.h"
+#include "app/SymbolDatabase.h"
 
 #include <charconv>
 #include <fstream>

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "HttpClient.h"
-#include "Progress.h"
-#include "Prompt.h"
+#include "platform/HttpClient.h"
+#include "platform/Progress.h"
+#include "platform/Prompt.h"
 
 namespace corvane {
 

@@ -1,9 +1,9 @@
-#include "UpdateCheck.h"
+#include "app/UpdateCheck.h"
 
 #include <chrono>
 #include <thread>
 
-#include "CalendarDate.h"
+#include "platform/CalendarDate.h"
 
 namespace corvane {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "Clock.h"
-#include "HttpClient.h"
+#include "platform/Clock.h"
+#include "platform/HttpClient.h"
 
 namespace corvane {
 

@@ -1,32 +1,21 @@
-#include "AnalyticsCommands.h"
+#include "cli/AnalyticsCommands.h"
 
-#include "CDownloader.h"
-#include "CalendarDate.h"
-#include "CliApp.h"
-#include "CliSettings.h"
-#include "CurlHttpClient.h"
-#include "DirectoryFiles.h"
-#include "GroupIndex.h"
-#include "MarketBreadth.h"
-#include "ServiceSettings.h"
-#include "StoreMessages.h"
-#include "StoreReader.h"
+#include "analytics/GroupIndex.h"
+#include "analytics/MarketBreadth.h"
+#include "cli/CliApp.h"
+#include "cli/CliSettings.h"
+#include "download/CDownloader.h"
+#include "download/ServiceSettings.h"
+#include "platform/CalendarDate.h"
+#include "platform/CurlHttpClient.h"
+#include "store/DirectoryFiles.h"
+#include "store/StoreMessages.h"
+#include "store/StoreReader.h"
+
+#include "platform/Progress.h"
 
 namespace corvane {
 namespace {
-
-class QuietProgress : public Progress {
-public:
-    void SetRange(int) override {}
-    void SetPosition(int) override {}
-    void SetText(const std::string&) override {}
-    bool IsCancelled() override { return false; }
-};
-
-class NoEvents : public EventPump {
-public:
-    bool PumpMessages() override { return false; }
-};
 
 std::optional<std::int32_t> ParseCliDate(std::string text) {
     std::erase(text, '-');
@@ -90,8 +79,8 @@ int BreadthCommand(const CommandLine& line, CliContext& context) {
                 << counts.missingFirst << "\nmissing last date\t" << counts.missingLast
                 << "\ntotal missing\t" << counts.totalMissing << "\npercentage missing\t"
                 << counts.percentage << "%\n";
-    QuietProgress progress;
-    NoEvents events;
+    NullProgress progress;
+    NullEventPump events;
     const BreadthOutcome outcome = CalculateBreadth(
         {line.Positional()[0], availability.selectedList, availability.missingList, *from, *to},
         context.prompt, context.clock, events, progress);
@@ -115,8 +104,8 @@ int IndexCommand(const CommandLine& line, CliContext& context) {
     }
     CurlHttpClient http;
     FetchSession session{http, context.prompt};
-    QuietProgress progress;
-    NoEvents events;
+    NullProgress progress;
+    NullEventPump events;
     const IndexRequest request{line.Positional()[0], ReadIndexSelection(Rows(line, context)), *type,
                                quoteUrl};
     const IndexOutcome outcome = CalculateIndex(request, session, context.clock, events, progress);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StoreCommands.h"
+#include "cli/StoreCommands.h"
 
 namespace corvane {
 

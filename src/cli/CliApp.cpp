@@ -1,21 +1,21 @@
-#include "CliApp.h"
+#include "cli/CliApp.h"
 
 #include <functional>
 #include <map>
 #include <optional>
 #include <utility>
 
-#include "AnalyticsCommands.h"
-#include "BundledGateway.h"
-#include "CurlHttpClient.h"
-#include "DownloadCommands.h"
-#include "ExportCommands.h"
-#include "GatewayStartup.h"
-#include "ProgramPaths.h"
-#include "SchedulerCommands.h"
-#include "StoreCommands.h"
-#include "StreamPrompt.h"
-#include "UserPaths.h"
+#include "cli/AnalyticsCommands.h"
+#include "cli/DownloadCommands.h"
+#include "cli/ExportCommands.h"
+#include "cli/SchedulerCommands.h"
+#include "cli/StoreCommands.h"
+#include "download/GatewayStartup.h"
+#include "platform/BundledGateway.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/ProgramPaths.h"
+#include "platform/StreamPrompt.h"
+#include "platform/UserPaths.h"
 
 namespace corvane {
 namespace {

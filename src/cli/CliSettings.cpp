@@ -1,10 +1,10 @@
-#include "CliSettings.h"
+#include "cli/CliSettings.h"
 
-#include "GatewayStartup.h"
-#include "InMemorySettingsStore.h"
-#include "ServiceSettings.h"
+#include "download/GatewayStartup.h"
+#include "download/ServiceSettings.h"
+#include "platform/InMemorySettingsStore.h"
 #ifdef CORVANE_HAVE_QT
-#include "QSettingsStore.h"
+#include "platform/qt/QSettingsStore.h"
 #endif
 
 namespace corvane {

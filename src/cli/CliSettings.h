@@ -3,10 +3,10 @@
 #include <memory>
 #include <optional>
 
-#include "CDownloader.h"
-#include "CommandLine.h"
-#include "SettingsStore.h"
-#include "StoreCommands.h"
+#include "cli/CommandLine.h"
+#include "cli/StoreCommands.h"
+#include "download/CDownloader.h"
+#include "platform/SettingsStore.h"
 
 namespace corvane {
 

@@ -1,31 +1,20 @@
-#include "DownloadCommands.h"
+#include "cli/DownloadCommands.h"
 
 #include <fstream>
 #include <memory>
 
-#include "CDownloader.h"
-#include "CalendarDate.h"
-#include "CliApp.h"
-#include "CliSettings.h"
-#include "CurlHttpClient.h"
-#include "ServiceSettings.h"
-#include "StoreReader.h"
+#include "cli/CliApp.h"
+#include "cli/CliSettings.h"
+#include "download/CDownloader.h"
+#include "download/ServiceSettings.h"
+#include "platform/CalendarDate.h"
+#include "platform/CurlHttpClient.h"
+#include "store/StoreReader.h"
+
+#include "platform/Progress.h"
 
 namespace corvane {
 namespace {
-
-class QuietProgress : public Progress {
-public:
-    void SetRange(int) override {}
-    void SetPosition(int) override {}
-    void SetText(const std::string&) override {}
-    bool IsCancelled() override { return false; }
-};
-
-class NoEvents : public EventPump {
-public:
-    bool PumpMessages() override { return false; }
-};
 
 // YYYYMMDD or YYYY-MM-DD.
 std::optional<std::int32_t> ParseDate(std::string text) {
@@ -88,8 +77,8 @@ int PrintReport(CliContext& context, const std::filesystem::path& path) {
 int Run(CliContext& context, const RunOptions& options, const std::string& directory,
         const std::string& symbols, const BatchTable* batch, bool overwrite) {
     CurlHttpClient http;
-    NoEvents events;
-    QuietProgress progress;
+    NullEventPump events;
+    NullProgress progress;
     const std::filesystem::path reportPath = DefaultReportPath();
     CDownloader downloader(http, context.prompt, context.clock, events, options.services,
                            reportPath);

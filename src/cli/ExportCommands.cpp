@@ -1,8 +1,8 @@
-#include "ExportCommands.h"
+#include "cli/ExportCommands.h"
 
-#include "AsciiConverter.h"
-#include "CliApp.h"
-#include "CliSettings.h"
+#include "cli/CliApp.h"
+#include "cli/CliSettings.h"
+#include "export/AsciiConverter.h"
 
 namespace corvane {
 

@@ -1,34 +1,23 @@
-#include "SchedulerCommands.h"
+#include "cli/SchedulerCommands.h"
 
 #include <fstream>
 
-#include "AppSettings.h"
-#include "CDownloader.h"
-#include "CliApp.h"
-#include "CliSettings.h"
-#include "CurlHttpClient.h"
-#include "DownloadReport.h"
-#include "FiredRecord.h"
-#include "ScheduleRule.h"
-#include "ScheduledTaskRun.h"
-#include "ServiceSettings.h"
-#include "UserPaths.h"
+#include "app/AppSettings.h"
+#include "app/FiredRecord.h"
+#include "app/ScheduleRule.h"
+#include "app/ScheduledTaskRun.h"
+#include "cli/CliApp.h"
+#include "cli/CliSettings.h"
+#include "download/CDownloader.h"
+#include "download/DownloadReport.h"
+#include "download/ServiceSettings.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/UserPaths.h"
+
+#include "platform/Progress.h"
 
 namespace corvane {
 namespace {
-
-class QuietProgress : public Progress {
-public:
-    void SetRange(int) override {}
-    void SetPosition(int) override {}
-    void SetText(const std::string&) override {}
-    bool IsCancelled() override { return false; }
-};
-
-class NoEvents : public EventPump {
-public:
-    bool PumpMessages() override { return false; }
-};
 
 std::string MinuteText(const std::optional<LocalMinute>& minute) {
     return minute ? FormatLocalMinute(*minute) : "never";
@@ -73,8 +62,8 @@ int RunDueTasks(const TaskTable& tasks, const CommandLine& line, CliContext& con
     for (std::size_t slot : claim.slots) {
         context.out << "task " << slot << ' ' << tasks[slot].title << '\n';
         CurlHttpClient http;
-        NoEvents events;
-        QuietProgress progress;
+        NullEventPump events;
+        NullProgress progress;
         CDownloader downloader(http, context.prompt, context.clock, events, services, reportPath);
         downloader.SetWriterWait(line.Has("--wait") ? context.wait : kScheduledWriterWait);
         const TaskRunOutcome outcome =

@@ -1,13 +1,13 @@
-#include "StoreCommands.h"
+#include "cli/StoreCommands.h"
 
 #include <cstdio>
 
-#include "CliApp.h"
-#include "Coding.h"
-#include "StoreCheck.h"
-#include "StoreMessages.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
+#include "cli/CliApp.h"
+#include "store/Coding.h"
+#include "store/StoreCheck.h"
+#include "store/StoreMessages.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
 
 namespace corvane {
 namespace {
@@ -156,7 +156,7 @@ int RenameCommand(const CommandLine& line, CliContext& context) {
 int CheckCommand(const CommandLine& line, CliContext& context) {
     const std::string& directory = line.Positional().at(0);
     auto inUse = [&] {
-        Warn(context, "Directory " + directory + " is in use by other application.");
+        Warn(context, DirectoryInUseText(directory));
         return kExitFailure;
     };
     if (line.Has("--repair")) {
@@ -166,13 +166,13 @@ int CheckCommand(const CommandLine& line, CliContext& context) {
         for (const std::string& left : repair.undecided)
             context.out << "not mended: " << left << '\n';
         if (repair.result != Result::Ok) {
-            Warn(context, "Directory " + directory + " was not repaired: " + repair.failure + ".");
+            Warn(context, NotRepairedText(directory, repair.failure));
             return kExitFailure;
         }
     }
     const CheckReport report = CheckStore(directory);
     if (!report.dataDirectory) {
-        Warn(context, "Directory " + directory + " is not a data directory.");
+        Warn(context, NotDataDirectoryText(directory));
         return kExitFailure;
     }
     if (report.inUse) return inUse();

@@ -4,11 +4,11 @@
 #include <functional>
 #include <ostream>
 
-#include "Clock.h"
-#include "CommandLine.h"
-#include "GatewayStartup.h"
-#include "Prompt.h"
-#include "SettingsStore.h"
+#include "cli/CommandLine.h"
+#include "download/GatewayStartup.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "platform/SettingsStore.h"
 
 namespace corvane {
 

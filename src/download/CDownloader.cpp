@@ -1,16 +1,16 @@
-#include "CDownloader.h"
+#include "download/CDownloader.h"
 
 #include <algorithm>
 
-#include "CalendarDate.h"
-#include "Coding.h"
-#include "DayQuoteSource.h"
-#include "DirectoryFiles.h"
-#include "ForexSource.h"
-#include "NativeFile.h"
-#include "RebuildSeam.h"
-#include "StoreMessages.h"
-#include "StoreReader.h"
+#include "download/DayQuoteSource.h"
+#include "download/ForexSource.h"
+#include "download/RebuildSeam.h"
+#include "platform/CalendarDate.h"
+#include "platform/NativeFile.h"
+#include "store/Coding.h"
+#include "store/DirectoryFiles.h"
+#include "store/StoreMessages.h"
+#include "store/StoreReader.h"
 
 namespace corvane {
 namespace {
@@ -60,12 +60,6 @@ std::string FormatDuration(long long seconds) {
     };
     if (seconds < 0) seconds = 0;
     return two(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
-}
-
-std::string NormaliseSymbolList(const std::string& symbols) {
-    const std::size_t first = symbols.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return UpperCase(symbols.substr(first, symbols.find_last_not_of(' ') - first + 1));
 }
 
 CDownloader::CDownloader(HttpClient& http, Prompt& prompt, const Clock& clock, EventPump& pump,
@@ -424,8 +418,8 @@ std::optional<std::vector<PriceBar>> CDownloader::StoredBars(const std::string& 
 
 bool CDownloader::DirectoryOpens() {
     if (StoreReader::IsDataDirectory(directory_)) return true;
-    prompt_.Show("Directory " + directory_.string() + " is not a data directory.", kAppCaption,
-                 PromptIcon::Warning, PromptButtons::Ok);
+    prompt_.Show(NotDataDirectoryText(directory_.string()), kAppCaption, PromptIcon::Warning,
+                 PromptButtons::Ok);
     session_.stopFlag = 1;
     return false;
 }

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "BatchTable.h"
-#include "Clock.h"
-#include "DownloadReport.h"
-#include "EntryTable.h"
-#include "FetchSession.h"
-#include "HistorySource.h"
-#include "Progress.h"
-#include "SecurityRecord.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
+#include "download/BatchTable.h"
+#include "download/DownloadReport.h"
+#include "download/FetchSession.h"
+#include "download/HistorySource.h"
+#include "download/SymbolList.h"
+#include "platform/Clock.h"
+#include "platform/Progress.h"
+#include "store/EntryTable.h"
+#include "store/SecurityRecord.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
 
 namespace corvane {
 
@@ -130,7 +131,5 @@ private:
 
 // Hours, minutes and seconds, at least two digits each: "00:01:05".
 std::string FormatDuration(long long seconds);
-// The symbol list as a run takes it: trimmed of spaces and upper-cased.
-std::string NormaliseSymbolList(const std::string& symbols);
 
 }  // namespace corvane

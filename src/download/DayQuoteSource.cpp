@@ -1,12 +1,12 @@
-#include "DayQuoteSource.h"
+#include "download/DayQuoteSource.h"
 
 #include <cstdlib>
 
-#include "CalendarDate.h"
-#include "Coding.h"
-#include "DownloadReport.h"
-#include "HistorySource.h"
-#include "QueryText.h"
+#include "download/DownloadReport.h"
+#include "download/HistorySource.h"
+#include "download/QueryText.h"
+#include "platform/CalendarDate.h"
+#include "store/Coding.h"
 
 namespace corvane {
 namespace {

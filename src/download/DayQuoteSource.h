@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "Clock.h"
-#include "FetchSession.h"
-#include "PriceBar.h"
-#include "StoreWriter.h"
+#include "download/FetchSession.h"
+#include "platform/Clock.h"
+#include "store/PriceBar.h"
+#include "store/StoreWriter.h"
 
 namespace corvane {
 

@@ -1,9 +1,9 @@
-#include "DownloadReport.h"
+#include "download/DownloadReport.h"
 
 #include <charconv>
 #include <fstream>
 
-#include "UserPaths.h"
+#include "platform/UserPaths.h"
 
 namespace corvane {
 

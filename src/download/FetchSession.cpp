@@ -1,4 +1,4 @@
-#include "FetchSession.h"
+#include "download/FetchSession.h"
 
 #include <chrono>
 #include <thread>

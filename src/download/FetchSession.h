@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "HttpClient.h"
-#include "Prompt.h"
+#include "platform/HttpClient.h"
+#include "platform/Prompt.h"
 
 namespace corvane {
 

@@ -1,10 +1,10 @@
-#include "ForexSource.h"
+#include "download/ForexSource.h"
 
 #include <algorithm>
 #include <map>
 
-#include "CalendarDate.h"
-#include "QueryText.h"
+#include "download/QueryText.h"
+#include "platform/CalendarDate.h"
 
 namespace corvane {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "HistorySource.h"
+#include "download/HistorySource.h"
 
 namespace corvane {
 

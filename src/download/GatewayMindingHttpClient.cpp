@@ -1,4 +1,4 @@
-#include "GatewayMindingHttpClient.h"
+#include "download/GatewayMindingHttpClient.h"
 
 namespace corvane {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "GatewayStartup.h"
-#include "HttpClient.h"
+#include "download/GatewayStartup.h"
+#include "platform/HttpClient.h"
 
 namespace corvane {
 

@@ -1,9 +1,9 @@
-#include "GatewayStartup.h"
+#include "download/GatewayStartup.h"
 
 #include <chrono>
 #include <cstdlib>
 
-#include "ServiceSettings.h"
+#include "download/ServiceSettings.h"
 
 namespace corvane {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "BundledGateway.h"
-#include "HttpClient.h"
-#include "SettingsStore.h"
+#include "platform/BundledGateway.h"
+#include "platform/HttpClient.h"
+#include "platform/SettingsStore.h"
 
 namespace corvane {
 

@@ -1,13 +1,13 @@
-#include "HistorySource.h"
+#include "download/HistorySource.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 
-#include "CalendarDate.h"
-#include "Coding.h"
-#include "ForexSource.h"
-#include "QueryText.h"
+#include "download/ForexSource.h"
+#include "download/QueryText.h"
+#include "platform/CalendarDate.h"
+#include "store/Coding.h"
 
 namespace corvane {
 namespace {

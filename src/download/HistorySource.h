@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "FetchSession.h"
-#include "PriceBar.h"
+#include "download/FetchSession.h"
+#include "store/PriceBar.h"
 
 namespace corvane {
 

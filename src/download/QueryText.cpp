@@ -1,4 +1,4 @@
-#include "QueryText.h"
+#include "download/QueryText.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "RebuildSeam.h"
+#include "download/RebuildSeam.h"
 
 #include <algorithm>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "PriceBar.h"
+#include "store/PriceBar.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "ServiceSettings.h"
+#include "download/ServiceSettings.h"
 
 namespace corvane {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "CDownloader.h"
-#include "SettingsStore.h"
+#include "download/CDownloader.h"
+#include "platform/SettingsStore.h"
 
 namespace corvane {
 

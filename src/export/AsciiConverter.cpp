@@ -1,12 +1,12 @@
-#include "AsciiConverter.h"
+#include "export/AsciiConverter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "Coding.h"
-#include "DecimalText.h"
-#include "StoreReader.h"
+#include "store/Coding.h"
+#include "store/DecimalText.h"
+#include "store/StoreReader.h"
 
 namespace corvane {
 namespace {
@@ -221,7 +221,7 @@ Result AsciiConverter::CheckOutput(const std::filesystem::path& outputDirectory,
 int AsciiConverter::Convert(const std::filesystem::path& directory, const std::string& symbolsText,
                             const std::filesystem::path& outputDirectory,
                             ConversionOptions& options) {
-    if (!Succeeded(CheckOutput(outputDirectory, options))) return 0;
+    if (CheckOutput(outputDirectory, options) != Result::Ok) return 0;
     if (!options.extension.empty() && options.extension[0] != '.')
         options.extension = "." + options.extension;
     if (options.singleFile && Trim(options.fileName).empty())

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ConversionOptions.h"
-#include "PriceBar.h"
-#include "Prompt.h"
+#include "export/ConversionOptions.h"
+#include "platform/Prompt.h"
+#include "store/PriceBar.h"
 
 namespace corvane {
 

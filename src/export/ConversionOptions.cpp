@@ -1,4 +1,4 @@
-#include "ConversionOptions.h"
+#include "export/ConversionOptions.h"
 
 #include <algorithm>
 

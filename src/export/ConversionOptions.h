@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Result.h"
-#include "SettingsStore.h"
+#include "platform/SettingsStore.h"
+#include "store/Result.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "BundledGateway.h"
+#include "platform/BundledGateway.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "CurlHttpClient.h"
+#include "platform/CurlHttpClient.h"
 
 #include <curl/curl.h>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "HttpClient.h"
+#include "platform/HttpClient.h"
 
 namespace corvane {
 

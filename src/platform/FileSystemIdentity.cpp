@@ -1,4 +1,4 @@
-#include "FileSystemIdentity.h"
+#include "platform/FileSystemIdentity.h"
 
 #include <sys/stat.h>
 

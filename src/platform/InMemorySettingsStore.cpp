@@ -1,4 +1,4 @@
-#include "InMemorySettingsStore.h"
+#include "platform/InMemorySettingsStore.h"
 
 namespace corvane {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 namespace corvane {
 

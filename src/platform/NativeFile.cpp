@@ -1,4 +1,4 @@
-#include "NativeFile.h"
+#include "platform/NativeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "FileFaults.h"
+#include "platform/FileFaults.h"
 
 namespace corvane {
 namespace {

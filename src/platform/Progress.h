@@ -23,4 +23,19 @@ public:
     virtual bool PumpMessages() = 0;
 };
 
+// For work no one watches: never cancelled, shows nothing.
+class NullProgress : public Progress {
+public:
+    void SetRange(int) override {}
+    void SetPosition(int) override {}
+    void SetText(const std::string&) override {}
+    bool IsCancelled() override { return false; }
+};
+
+// For work with no user interface to keep alive.
+class NullEventPump : public EventPump {
+public:
+    bool PumpMessages() override { return false; }
+};
+
 }  // namespace corvane

@@ -1,4 +1,4 @@
-#include "StreamPrompt.h"
+#include "platform/StreamPrompt.h"
 
 namespace corvane {
 

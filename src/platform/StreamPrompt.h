@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "Prompt.h"
+#include "platform/Prompt.h"
 
 namespace corvane {
 

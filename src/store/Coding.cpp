@@ -1,4 +1,4 @@
-#include "Coding.h"
+#include "store/Coding.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,20 +1,21 @@
-#include "DirectoryChange.h"
+#include "store/DirectoryChange.h"
 
 #include <map>
 #include <optional>
 #include <sstream>
 
-#include "DirectoryFiles.h"
-#include "IndexSet.h"
-#include "NativeFile.h"
-#include "PriceFile.h"
+#include "platform/NativeFile.h"
+#include "store/DirectoryFiles.h"
+#include "store/IndexSet.h"
+#include "store/PriceFile.h"
 
 namespace corvane {
 namespace {
 
+using Verb = IntentRecord::Verb;
+
 constexpr const char* kIntentHeader = "corvane-intent 1";
 constexpr const char* kIntentEnd = "end";
-constexpr const char* kStaged = "staged";
 
 std::string Describe(const std::string& what) {
     return what + ": " + LastFileError();
@@ -42,7 +43,9 @@ ReadRecord ReadIntent(const std::filesystem::path& path) {
         }
         IntentRecord::Step step;
         std::istringstream fields(line);
-        std::getline(fields, step.verb, '\t');
+        std::string verb;
+        std::getline(fields, verb, '\t');
+        step.verb = IntentRecord::VerbOf(verb);
         std::getline(fields, step.first, '\t');
         std::getline(fields, step.second, '\t');
         record.steps.push_back(step);
@@ -115,14 +118,14 @@ bool Patch(PatchedFiles& files, const IntentRecord::Step& step, std::string& pro
     const auto bytes =
         space == std::string::npos ? std::nullopt : FromHex(step.second.substr(space + 1));
     const bool fits = offset && bytes && *offset + bytes->size() <= layout::kMaxIndexFileBytes;
-    if (step.verb == "size" ? !ToOffset(step.second) : !fits) {
+    if (step.verb == Verb::Size ? !ToOffset(step.second) : !fits) {
         problem = "a damaged step in " + std::string(kIntentName) + " for " + step.first;
         return false;
     }
     NativeFile* file = files.Open(step.first);
     const bool done =
-        file != nullptr && (step.verb == "size" ? file->Truncate(*ToOffset(step.second))
-                                                : file->WriteAt(*offset, *bytes));
+        file != nullptr && (step.verb == Verb::Size ? file->Truncate(*ToOffset(step.second))
+                                                    : file->WriteAt(*offset, *bytes));
     if (!done) problem = Describe("cannot write " + step.first);
     return done;
 }
@@ -135,7 +138,7 @@ bool PlainName(const std::string& name) {
 }
 
 bool NamesAreLocal(const IntentRecord::Step& step) {
-    const bool twoNames = step.verb == "move";
+    const bool twoNames = step.verb == Verb::Move;
     return PlainName(step.first) && (!twoNames || PlainName(step.second));
 }
 
@@ -146,26 +149,26 @@ bool CarryOut(const std::filesystem::path& directory, const IntentRecord::Step& 
         problem = std::string(kIntentName) + " names a file outside the directory: " + step.first;
         return false;
     }
-    if (step.verb == kStaged) return true;
-    if (step.verb == "patch" || step.verb == "size") return Patch(files, step, problem);
-    if (step.verb == "move") {
+    if (step.verb == Verb::Staged) return true;
+    if (step.verb == Verb::Patch || step.verb == Verb::Size) return Patch(files, step, problem);
+    if (step.verb == Verb::Move) {
         const std::filesystem::path from = directory / step.first;
         if (!PathExists(from)) return true;
         if (RenameFile(from, directory / step.second)) return true;
         problem = Describe("cannot rename " + step.first + " to " + step.second);
         return false;
     }
-    if (step.verb == "remove") {
+    if (step.verb == Verb::Remove) {
         if (RemoveFile(directory / step.first)) return true;
         problem = Describe("cannot remove " + step.first);
         return false;
     }
-    if (step.verb == "dates") {
+    if (step.verb == Verb::Dates) {
         if (refreshDates(step.first)) return true;
         problem = Describe("cannot set the dates of " + step.first);
         return false;
     }
-    problem = "unknown step in " + std::string(kIntentName) + ": " + step.verb;
+    problem = "unknown step in " + std::string(kIntentName) + " for " + step.first;
     return false;
 }
 
@@ -186,7 +189,8 @@ bool RemoveStaged(const std::filesystem::path& directory,
                   const std::vector<IntentRecord::Step>& steps, std::string& problem) {
     for (const IntentRecord::Step& step : steps) {
         // Only our own staged files, by the name they are given.
-        if (step.verb != kStaged || !PlainName(step.first) || !step.first.ends_with(kStagedSuffix))
+        if (step.verb != Verb::Staged || !PlainName(step.first) ||
+            !step.first.ends_with(kStagedSuffix))
             continue;
         if (RemoveFile(directory / step.first)) continue;
         problem = Describe("cannot remove " + step.first);
@@ -197,13 +201,34 @@ bool RemoveStaged(const std::filesystem::path& directory,
 
 }  // namespace
 
+namespace {
+
+constexpr std::pair<IntentRecord::Verb, const char*> kSpellings[] = {
+    {IntentRecord::Verb::Staged, "staged"}, {IntentRecord::Verb::Patch, "patch"},
+    {IntentRecord::Verb::Size, "size"},     {IntentRecord::Verb::Move, "move"},
+    {IntentRecord::Verb::Remove, "remove"}, {IntentRecord::Verb::Dates, "dates"}};
+
+}  // namespace
+
+const char* IntentRecord::Spelling(Verb verb) {
+    for (const auto& [known, spelling] : kSpellings)
+        if (known == verb) return spelling;
+    return "unknown";
+}
+
+IntentRecord::Verb IntentRecord::VerbOf(const std::string& spelling) {
+    for (const auto& [verb, known] : kSpellings)
+        if (spelling == known) return verb;
+    return Verb::Unknown;
+}
+
 IntentRecord::IntentRecord(std::filesystem::path directory)
     : path_(std::move(directory) / kIntentName) {}
 
 Result IntentRecord::Write(const std::vector<Step>& steps, bool complete, bool durable) {
     std::string text = std::string(kIntentHeader) + "\n";
     for (const Step& step : steps) {
-        text += step.verb + "\t" + step.first;
+        text += std::string(Spelling(step.verb)) + "\t" + step.first;
         if (!step.second.empty()) text += "\t" + step.second;
         text += "\n";
     }
@@ -305,11 +330,11 @@ std::filesystem::path DirectoryChange::StagedPath(const std::string& name) const
 Result DirectoryChange::BeginStaged(const std::string& name) {
     // Recorded before it exists, so that a crash before Commit leaves nothing
     // the next opener does not know to clear; a file left in the way goes.
-    staged_.push_back({kStaged, name + kStagedSuffix, ""});
+    staged_.push_back({Verb::Staged, name + kStagedSuffix, ""});
     prepared_ = true;
     if (intent_.Write(staged_, false, false) != Result::Ok || !RemoveFile(StagedPath(name)))
         return Result::Failed;
-    steps_.push_back({"move", name + kStagedSuffix, name});
+    steps_.push_back({Verb::Move, name + kStagedSuffix, name});
     return Result::Ok;
 }
 
@@ -330,7 +355,7 @@ void DirectoryChange::Rewrite(const std::string& name, std::span<const std::uint
     std::size_t start = std::string::npos;
     auto flush = [&](std::size_t end) {
         if (start == std::string::npos) return;
-        steps_.push_back({"patch", name,
+        steps_.push_back({Verb::Patch, name,
                           std::to_string(start) + " " + ToHex(after.subspan(start, end - start))});
         start = std::string::npos;
     };
@@ -345,7 +370,7 @@ void DirectoryChange::Rewrite(const std::string& name, std::span<const std::uint
     }
     flush(after.size());
     if (after.size() < before.size())
-        steps_.push_back({"size", name, std::to_string(after.size())});
+        steps_.push_back({Verb::Size, name, std::to_string(after.size())});
 }
 
 // Every existing file a patch will write can be opened for writing, before
@@ -353,7 +378,7 @@ void DirectoryChange::Rewrite(const std::string& name, std::span<const std::uint
 // on a file it could have known it cannot write.
 bool DirectoryChange::TargetsOpen(std::string& problem) const {
     for (const IntentRecord::Step& step : steps_) {
-        if (step.verb != "patch" && step.verb != "size") continue;
+        if (step.verb != Verb::Patch && step.verb != Verb::Size) continue;
         const std::filesystem::path path = directory_ / step.first;
         NativeFile file;
         if (!PathExists(path) || file.Open(path, NativeFile::Mode::Update)) continue;
@@ -365,19 +390,19 @@ bool DirectoryChange::TargetsOpen(std::string& problem) const {
 
 void DirectoryChange::Patch(const std::string& name, std::uint64_t offset,
                             std::span<const std::uint8_t> bytes) {
-    steps_.push_back({"patch", name, std::to_string(offset) + " " + ToHex(bytes)});
+    steps_.push_back({Verb::Patch, name, std::to_string(offset) + " " + ToHex(bytes)});
 }
 
 void DirectoryChange::Move(const std::string& from, const std::string& to) {
-    steps_.push_back({"move", from, to});
+    steps_.push_back({Verb::Move, from, to});
 }
 
 void DirectoryChange::Remove(const std::string& name) {
-    steps_.push_back({"remove", name, ""});
+    steps_.push_back({Verb::Remove, name, ""});
 }
 
 void DirectoryChange::RefreshDates(const std::string& priceFileName) {
-    steps_.push_back({"dates", priceFileName, ""});
+    steps_.push_back({Verb::Dates, priceFileName, ""});
 }
 
 Result DirectoryChange::Commit(std::string& problem,

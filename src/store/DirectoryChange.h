@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Layout.h"
-#include "NativeFile.h"
-#include "Result.h"
+#include "platform/NativeFile.h"
+#include "store/Layout.h"
+#include "store/Result.h"
 
 namespace corvane {
 
@@ -33,11 +33,16 @@ inline constexpr const char* kStagedSuffix = ".corvane-new";
 // Every step can be done twice without harm.
 class IntentRecord {
 public:
+    enum class Verb { Staged, Patch, Size, Move, Remove, Dates, Unknown };
     struct Step {
-        std::string verb;
+        Verb verb = Verb::Unknown;
         std::string first;
         std::string second;
     };
+    // The verb as a line of the record spells it, and back: a spelling no
+    // version wrote reads as Unknown.
+    static const char* Spelling(Verb verb);
+    static Verb VerbOf(const std::string& spelling);
 
     explicit IntentRecord(std::filesystem::path directory);
 

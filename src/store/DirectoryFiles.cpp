@@ -1,10 +1,10 @@
-#include "DirectoryFiles.h"
+#include "store/DirectoryFiles.h"
 
 #include <algorithm>
 #include <system_error>
 #include <vector>
 
-#include "NativeFile.h"
+#include "platform/NativeFile.h"
 
 namespace corvane {
 // The store's texts are Latin-1: its small letters a-z and 0xE0-0xFE (but

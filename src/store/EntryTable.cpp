@@ -1,6 +1,6 @@
-#include "EntryTable.h"
+#include "store/EntryTable.h"
 
-#include "DirectoryFiles.h"
+#include "store/DirectoryFiles.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "SecurityRecord.h"
+#include "store/SecurityRecord.h"
 
 namespace corvane {
 

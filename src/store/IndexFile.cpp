@@ -1,4 +1,4 @@
-#include "IndexFile.h"
+#include "store/IndexFile.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "StoreFile.h"
+#include "store/StoreFile.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
-#include "IndexLookup.h"
+#include "store/IndexLookup.h"
 
-#include "Coding.h"
-#include "DirectoryFiles.h"
+#include "store/Coding.h"
+#include "store/DirectoryFiles.h"
 
 namespace corvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "IndexSet.h"
+#include "store/IndexSet.h"
 
 namespace corvane {
 

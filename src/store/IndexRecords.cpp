@@ -1,9 +1,9 @@
-#include "IndexRecords.h"
+#include "store/IndexRecords.h"
 
 #include <chrono>
 
-#include "Coding.h"
-#include "DirectoryFiles.h"
+#include "store/Coding.h"
+#include "store/DirectoryFiles.h"
 
 namespace corvane {
 namespace {

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "Layout.h"
-#include "RecordLayout.h"
-#include "SecurityRecord.h"
+#include "store/Layout.h"
+#include "store/RecordLayout.h"
+#include "store/SecurityRecord.h"
 
 namespace corvane {
 

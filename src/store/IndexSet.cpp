@@ -1,11 +1,11 @@
-#include "IndexSet.h"
+#include "store/IndexSet.h"
 
 #include <algorithm>
 
-#include "Coding.h"
-#include "DirectoryFiles.h"
-#include "IndexRecords.h"
-#include "NativeFile.h"
+#include "platform/NativeFile.h"
+#include "store/Coding.h"
+#include "store/DirectoryFiles.h"
+#include "store/IndexRecords.h"
 
 namespace corvane {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "IndexRecords.h"
-#include "Layout.h"
-#include "NativeFile.h"
-#include "Result.h"
-#include "SecurityRecord.h"
+#include "platform/NativeFile.h"
+#include "store/IndexRecords.h"
+#include "store/Layout.h"
+#include "store/Result.h"
+#include "store/SecurityRecord.h"
 
 namespace corvane {
 

@@ -1,10 +1,10 @@
-#include "PriceFile.h"
+#include "store/PriceFile.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "Coding.h"
-#include "NativeFile.h"
+#include "platform/NativeFile.h"
+#include "store/Coding.h"
 
 namespace corvane {
 namespace {

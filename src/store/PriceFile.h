@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
-#include "Coding.h"
-#include "Layout.h"
-#include "PriceBar.h"
-#include "RecordLayout.h"
-#include "StoreFile.h"
+#include "store/Coding.h"
+#include "store/Layout.h"
+#include "store/PriceBar.h"
+#include "store/RecordLayout.h"
+#include "store/StoreFile.h"
 
 namespace corvane {
 

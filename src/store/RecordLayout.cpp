@@ -1,8 +1,8 @@
-#include "RecordLayout.h"
+#include "store/RecordLayout.h"
 
 #include <bit>
 
-#include "Coding.h"
+#include "store/Coding.h"
 
 namespace corvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "PriceBar.h"
+#include "store/PriceBar.h"
 
 namespace corvane {
 

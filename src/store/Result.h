@@ -6,8 +6,4 @@ namespace corvane {
 // that callers and scripts see.
 enum class [[nodiscard]] Result{Ok = 0, Failed = 1};
 
-inline bool Succeeded(Result result) {
-    return result == Result::Ok;
-}
-
 }  // namespace corvane

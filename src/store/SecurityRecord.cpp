@@ -1,6 +1,6 @@
-#include "SecurityRecord.h"
+#include "store/SecurityRecord.h"
 
-#include "DirectoryFiles.h"
+#include "store/DirectoryFiles.h"
 
 namespace corvane {
 

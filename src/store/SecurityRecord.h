@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "RecordLayout.h"
+#include "store/RecordLayout.h"
 
 namespace corvane {
 

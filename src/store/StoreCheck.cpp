@@ -1,4 +1,4 @@
-#include "StoreCheck.h"
+#include "store/StoreCheck.h"
 
 #include <algorithm>
 #include <array>
@@ -6,13 +6,13 @@
 #include <set>
 #include <string_view>
 
-#include "Coding.h"
-#include "DirectoryChange.h"
-#include "DirectoryFiles.h"
-#include "DirectoryLock.h"
-#include "IndexRecords.h"
-#include "NativeFile.h"
-#include "PriceFile.h"
+#include "platform/DirectoryLock.h"
+#include "platform/NativeFile.h"
+#include "store/Coding.h"
+#include "store/DirectoryChange.h"
+#include "store/DirectoryFiles.h"
+#include "store/IndexRecords.h"
+#include "store/PriceFile.h"
 
 namespace corvane {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "IndexSet.h"
-#include "Result.h"
+#include "store/IndexSet.h"
+#include "store/Result.h"
 
 namespace corvane {
 

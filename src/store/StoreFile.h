@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "NativeFile.h"
+#include "platform/NativeFile.h"
 
 namespace corvane {
 

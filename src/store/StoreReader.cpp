@@ -1,10 +1,10 @@
-#include "StoreReader.h"
+#include "store/StoreReader.h"
 
-#include "Coding.h"
-#include "DirectoryChange.h"
-#include "DirectoryFiles.h"
-#include "IndexRecords.h"
-#include "StoreMessages.h"
+#include "store/Coding.h"
+#include "store/DirectoryChange.h"
+#include "store/DirectoryFiles.h"
+#include "store/IndexRecords.h"
+#include "store/StoreMessages.h"
 
 namespace corvane {
 namespace {

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "DirectoryLock.h"
-#include "EntryTable.h"
-#include "IndexFile.h"
-#include "Layout.h"
-#include "PriceBar.h"
-#include "PriceFile.h"
-#include "Prompt.h"
-#include "Result.h"
-#include "SecurityRecord.h"
+#include "platform/DirectoryLock.h"
+#include "platform/Prompt.h"
+#include "store/EntryTable.h"
+#include "store/IndexFile.h"
+#include "store/Layout.h"
+#include "store/PriceBar.h"
+#include "store/PriceFile.h"
+#include "store/Result.h"
+#include "store/SecurityRecord.h"
 
 namespace corvane {
 

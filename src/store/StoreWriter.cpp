@@ -1,14 +1,14 @@
-#include "StoreWriter.h"
+#include "store/StoreWriter.h"
 
 #include <algorithm>
 
-#include "Coding.h"
-#include "DirectoryChange.h"
-#include "DirectoryFiles.h"
-#include "IndexLookup.h"
-#include "NativeFile.h"
-#include "StoreCheck.h"
-#include "StoreMessages.h"
+#include "platform/NativeFile.h"
+#include "store/Coding.h"
+#include "store/DirectoryChange.h"
+#include "store/DirectoryFiles.h"
+#include "store/IndexLookup.h"
+#include "store/StoreCheck.h"
+#include "store/StoreMessages.h"
 
 namespace corvane {
 namespace {
@@ -105,14 +105,13 @@ std::string StoreWriter::OpenFailureMessage() const {
     const std::string directory = directory_.string();
     switch (openFailure_) {
         case OpenFailure::InUse:
-            return "Directory " + directory + " is in use by other application.";
+            return DirectoryInUseText(directory);
         case OpenFailure::NotDataDirectory:
-            return "Directory " + directory + " is not a data directory.";
+            return NotDataDirectoryText(directory);
         case OpenFailure::Damaged:
-            return "Directory " + directory + " is damaged: " + failure_ +
-                   "; run corvane-cli check --repair";
+            return DirectoryDamagedText(directory, failure_);
         case OpenFailure::CannotWrite:
-            return "Directory " + directory + " cannot be changed: " + failure_ + ".";
+            return DirectoryUnchangeableText(directory, failure_);
         case OpenFailure::None:
             break;
     }
@@ -729,7 +728,8 @@ Result StoreWriter::BeginPriceChange() {
     if (staging_ || priceChanged_) return Result::Ok;
     if (!open_) return Fail("the directory is not open");
     priceGuard_.emplace(directory_);
-    if (priceGuard_->Write({{"dates", priceFileName_, ""}}, true, false) != Result::Ok)
+    if (priceGuard_->Write({{IntentRecord::Verb::Dates, priceFileName_, ""}}, true, false) !=
+        Result::Ok)
         return Fail("cannot write " + std::string(kIntentName) + ": " + LastFileError());
     priceChanged_ = true;
     return Result::Ok;

@@ -8,17 +8,17 @@
 #include <span>
 #include <string>
 
-#include "Clock.h"
-#include "DirectoryChange.h"
-#include "DirectoryLock.h"
-#include "EntryTable.h"
-#include "IndexLookup.h"
-#include "IndexRecords.h"
-#include "IndexSet.h"
-#include "PriceBar.h"
-#include "PriceFile.h"
-#include "Prompt.h"
-#include "Result.h"
+#include "platform/Clock.h"
+#include "platform/DirectoryLock.h"
+#include "platform/Prompt.h"
+#include "store/DirectoryChange.h"
+#include "store/EntryTable.h"
+#include "store/IndexLookup.h"
+#include "store/IndexRecords.h"
+#include "store/IndexSet.h"
+#include "store/PriceBar.h"
+#include "store/PriceFile.h"
+#include "store/Result.h"
 
 namespace corvane {
 

@@ -1,11 +1,11 @@
-#include "DisplayDate.h"
+#include "ui/DisplayDate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "DecimalText.h"
+#include "store/DecimalText.h"
 
 namespace corvane {
 

@@ -1,4 +1,4 @@
-#include "SecurityTransfer.h"
+#include "ui/SecurityTransfer.h"
 
 #include <array>
 #include <charconv>

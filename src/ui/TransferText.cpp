@@ -1,13 +1,13 @@
-#include "TransferText.h"
+#include "ui/TransferText.h"
 
 #include <algorithm>
 #include <optional>
 #include <regex>
 
-#include "DirectoryFiles.h"
-#include "SecurityTransfer.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
+#include "store/DirectoryFiles.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
+#include "ui/SecurityTransfer.h"
 
 namespace corvane {
 
@@ -54,7 +54,7 @@ std::optional<RecordLayout> StoredLayout(const TransferLine& line) {
     const fs::path directory = path.parent_path();
     SilentPrompt silent;
     StoreReader reader(silent);
-    if (!StoreReader::IsDataDirectory(directory) || !Succeeded(reader.Open(directory)))
+    if (!StoreReader::IsDataDirectory(directory) || reader.Open(directory) != Result::Ok)
         return std::nullopt;
     std::optional<RecordLayout> layout;
     if (reader.SeekSymbol(line.symbol) &&
@@ -73,9 +73,9 @@ bool SameDirectory(const fs::path& a, const fs::path& b) {
 // that overwrote it creates them again. A folder in use or damaged is left
 // alone, with a message.
 bool OpenOrCreate(Prompt& prompt, StoreWriter& writer, const fs::path& directory) {
-    if (Succeeded(writer.Open(directory))) return true;
+    if (writer.Open(directory) == Result::Ok) return true;
     if (writer.GetOpenFailure() == StoreWriter::OpenFailure::NotDataDirectory &&
-        Succeeded(writer.CreateDirectory(directory)) && Succeeded(writer.Open(directory)))
+        writer.CreateDirectory(directory) == Result::Ok && writer.Open(directory) == Result::Ok)
         return true;
     Tell(prompt, writer.OpenFailureMessage());
     return false;
@@ -89,8 +89,8 @@ enum class Overwrite { Proceed, Skip, Stop };
 
 Overwrite ClearExisting(Prompt& prompt, StoreWriter& writer, const fs::path& target,
                         const std::string& symbol, PasteListener& listener) {
-    if (!Succeeded(writer.Open(target))) return Overwrite::Proceed;  // the add says why
-    const bool exists = Succeeded(writer.OpenPriceFileBySymbol(symbol));
+    if (writer.Open(target) != Result::Ok) return Overwrite::Proceed;  // the add says why
+    const bool exists = (writer.OpenPriceFileBySymbol(symbol) == Result::Ok);
     (void)writer.ClosePriceFile();  // only looked for; nothing was written
     if (!exists) {
         writer.Close();
@@ -105,7 +105,7 @@ Overwrite ClearExisting(Prompt& prompt, StoreWriter& writer, const fs::path& tar
     }
     const Result deleted = writer.DeleteSecurity(symbol);
     writer.Close();
-    if (!Succeeded(deleted)) {
+    if (deleted != Result::Ok) {
         TellFailure(prompt, writer, "Security " + symbol + " could not be overwritten");
         return Overwrite::Skip;
     }
@@ -120,17 +120,16 @@ bool AddCopy(Prompt& prompt, StoreWriter& writer, const fs::path& target, const 
              RecordLayout layout) {
     fs::path newPriceFile;
     if (!OpenOrCreate(prompt, writer, target)) return false;
-    if (!Succeeded(writer.AddSecurityWithDates(line.symbol, line.name, line.periodicity,
-                                               line.firstDate, line.lastDate, newPriceFile,
-                                               layout))) {
+    if (writer.AddSecurityWithDates(line.symbol, line.name, line.periodicity, line.firstDate,
+                                    line.lastDate, newPriceFile, layout) != Result::Ok) {
         TellFailure(prompt, writer, "Security " + line.symbol + " was not pasted");
         writer.Close();
         return false;
     }
-    const bool copied = Succeeded(writer.CopyPriceFileFrom(line.symbol, line.priceFilePath));
+    const bool copied = (writer.CopyPriceFileFrom(line.symbol, line.priceFilePath) == Result::Ok);
     if (!copied) {
         const std::string why = writer.LastFailure();
-        if (Succeeded(writer.DeleteSecurity(line.symbol)))
+        if (writer.DeleteSecurity(line.symbol) == Result::Ok)
             Tell(prompt, "The bars of security " + line.symbol + " could not be copied (" + why +
                              "); it was not pasted.");
         else
@@ -147,12 +146,12 @@ bool AddCopy(Prompt& prompt, StoreWriter& writer, const fs::path& target, const 
 // stays, and the user is told.
 void DeleteSource(Prompt& prompt, StoreWriter& writer, const TransferLine& line) {
     const fs::path source = fs::path(line.priceFilePath).parent_path();
-    if (!Succeeded(writer.Open(source))) {
+    if (writer.Open(source) != Result::Ok) {
         Tell(prompt, writer.OpenFailureMessage() + " Security " + line.symbol +
                          " was copied and stays there too.");
         return;
     }
-    if (!Succeeded(writer.DeleteSecurity(line.symbol)))
+    if (writer.DeleteSecurity(line.symbol) != Result::Ok)
         TellFailure(
             prompt, writer,
             "Security " + line.symbol + " was copied but not removed from " + source.string());
@@ -178,7 +177,7 @@ std::string BuildTransferText(Prompt& prompt, const fs::path& directory,
     std::string text;
     StoreReader reader(prompt);
     for (const std::string& symbol : symbols) {
-        if (!Succeeded(reader.Open(directory))) return {};
+        if (reader.Open(directory) != Result::Ok) return {};
         const bool found = reader.SeekSymbol(symbol);
         if (found && (!CanTravel(reader.GetSymbol()) || !CanTravel(reader.GetName())))
             Tell(prompt,

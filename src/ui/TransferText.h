@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Clock.h"
-#include "Prompt.h"
-#include "Result.h"
-#include "SecurityRecord.h"
+#include "platform/Clock.h"
+#include "platform/Prompt.h"
+#include "store/Result.h"
+#include "store/SecurityRecord.h"
 
 namespace corvane {
 

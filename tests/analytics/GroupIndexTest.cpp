@@ -2,14 +2,16 @@
 
 #include <fstream>
 
-#include "CurlHttpClient.h"
-#include "FixedClock.h"
-#include "GatewayProcess.h"
-#include "GroupIndex.h"
-#include "RecordingPrompt.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
-#include "TempDir.h"
+#include "analytics/GroupIndex.h"
+#include "platform/CurlHttpClient.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
+#include "support/FixedClock.h"
+#include "support/GatewayProcess.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
+
+#include "platform/Progress.h"
 
 namespace corvane::test {
 namespace {
@@ -26,11 +28,6 @@ public:
     bool IsCancelled() override { return cancel; }
     bool cancel = false;
     std::vector<std::string> texts;
-};
-
-class NoEvents : public EventPump {
-public:
-    bool PumpMessages() override { return false; }
 };
 
 struct Bar {
@@ -64,7 +61,7 @@ protected:
         CurlHttpClient http;
         FetchSession session{http, prompt_};
         session.retryPauseMs = 1;
-        NoEvents events;
+        NullEventPump events;
         return CalculateIndex({dir_.Path(), ReadIndexSelection(rows), type, quoteUrl}, session,
                               clock_, events, progress_);
     }
@@ -166,7 +163,7 @@ TEST_F(GroupIndexTest, CancelWritesNothingInvalidPeriodCreatesNothing) {
 
     CurlHttpClient http;
     FetchSession session{http, prompt_};
-    NoEvents events;
+    NullEventPump events;
     IndexSelection selection = ReadIndexSelection({{"A", 20050310, 20050310}});
     EXPECT_EQ(CalculateIndex({dir_.Path(), selection, IndexType::Volume, ""}, session, clock_,
                              events, progress_),

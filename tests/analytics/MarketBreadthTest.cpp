@@ -4,37 +4,26 @@
 #include <random>
 #include <tuple>
 
-#include "CalendarDate.h"
-#include "Coding.h"
-#include "DataDirBuilder.h"
-#include "DayCalendar.h"
-#include "FixedClock.h"
-#include "LookbackWindow.h"
-#include "MarketBreadth.h"
-#include "RecordingPrompt.h"
-#include "SelectionAnalysis.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
-#include "TempDir.h"
+#include "analytics/DayCalendar.h"
+#include "analytics/LookbackWindow.h"
+#include "analytics/MarketBreadth.h"
+#include "analytics/SelectionAnalysis.h"
+#include "platform/CalendarDate.h"
+#include "store/Coding.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
+#include "support/DataDirBuilder.h"
+#include "support/FixedClock.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
+
+#include "platform/Progress.h"
 
 namespace corvane::test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::Pair;
-
-class QuietProgress : public Progress {
-public:
-    void SetRange(int) override {}
-    void SetPosition(int) override {}
-    void SetText(const std::string&) override {}
-    bool IsCancelled() override { return false; }
-};
-
-class NoEvents : public EventPump {
-public:
-    bool PumpMessages() override { return false; }
-};
 
 struct Bar {
     std::int32_t date;  // CYYMMDD
@@ -65,8 +54,8 @@ protected:
 
     BreadthOutcome Calculate(const std::string& selected, std::int32_t first = 20050301,
                              std::int32_t last = 20050310, const std::string& missing = "") {
-        QuietProgress progress;
-        NoEvents events;
+        NullProgress progress;
+        NullEventPump events;
         return CalculateBreadth({dir_.Path(), selected, missing, first, last}, prompt_, clock_,
                                 events, progress);
     }

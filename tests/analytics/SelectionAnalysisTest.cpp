@@ -3,17 +3,26 @@
 #include <limits>
 #include <vector>
 
-#include "DayCalendar.h"
-#include "SelectionAnalysis.h"
+#include "analytics/DayCalendar.h"
+#include "analytics/SelectionAnalysis.h"
 
 namespace corvane {
 namespace {
 
-TEST(DisplayDateTest, ParsesWhatTheListShows) {
-    EXPECT_EQ(ParseDisplayDate("03/15/2005"), 20050315);
-    EXPECT_EQ(ParseDisplayDate("12/31/1999"), 19991231);
-    for (const char* bad : {"", "2005-03-15", "13/01/2005", "02/30/2005", "ab/cd/efgh"})
-        EXPECT_FALSE(ParseDisplayDate(bad).has_value()) << bad;
+TEST(SelectionRowsTest, TheListsEntriesTakePartWithCalendarDates) {
+    SecurityRecord low, extended;
+    low.symbol = "IBM";
+    low.firstDate = 991231;
+    low.lastDate = 1050315;
+    extended.symbol = "MSFT";
+    extended.firstDate = 20050103;
+    extended.lastDate = 20050315;
+    const auto rows = SelectionRowsOf({low, extended});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].symbol, "IBM");
+    EXPECT_EQ(rows[0].firstDate, 19991231);
+    EXPECT_EQ(rows[0].lastDate, 20050315);
+    EXPECT_EQ(rows[1].firstDate, 20050103);
 }
 
 TEST(StoreDateTest, EveryStoredForm) {

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "AppSettings.h"
-#include "InMemorySettingsStore.h"
-#include "TempDir.h"
+#include "app/AppSettings.h"
+#include "platform/InMemorySettingsStore.h"
+#include "support/TempDir.h"
 
 namespace corvane {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "BatchScan.h"
-#include "DataDirBuilder.h"
-#include "RecordingPrompt.h"
-#include "TempDir.h"
+#include "app/BatchScan.h"
+#include "support/DataDirBuilder.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

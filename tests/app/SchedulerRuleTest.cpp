@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "FileFaults.h"
-#include "FiredRecord.h"
-#include "ScheduleRule.h"
-#include "TempDir.h"
+#include "app/FiredRecord.h"
+#include "app/ScheduleRule.h"
+#include "platform/FileFaults.h"
+#include "support/TempDir.h"
 
 namespace corvane {
 namespace {

@@ -4,10 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "CurlHttpClient.h"
-#include "GatewayProcess.h"
-#include "TempDir.h"
-#include "UpdateCheck.h"
+#include "app/UpdateCheck.h"
+#include "platform/CurlHttpClient.h"
+#include "support/GatewayProcess.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

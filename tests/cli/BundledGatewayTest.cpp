@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 
-#include "CliSettings.h"
-#include "CurlHttpClient.h"
-#include "GatewayProcess.h"
-#include "LoopbackPort.h"
-#include "ServiceSettings.h"
-#include "TempDir.h"
+#include "cli/CliSettings.h"
+#include "download/ServiceSettings.h"
+#include "platform/CurlHttpClient.h"
+#include "support/GatewayProcess.h"
+#include "support/LoopbackPort.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

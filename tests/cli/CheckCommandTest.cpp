@@ -2,10 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "CliRun.h"
-#include "DataDirBuilder.h"
-#include "GatewayProcess.h"
-#include "TempDir.h"
+#include "support/CliRun.h"
+#include "support/DataDirBuilder.h"
+#include "support/GatewayProcess.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

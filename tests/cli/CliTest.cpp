@@ -5,13 +5,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "CliApp.h"
-#include "CliRun.h"
-#include "CliSettings.h"
-#include "ConversionOptions.h"
-#include "GatewayProcess.h"
-#include "HandMadeDirectory.h"
-#include "TempDir.h"
+#include "cli/CliApp.h"
+#include "cli/CliSettings.h"
+#include "export/ConversionOptions.h"
+#include "support/CliRun.h"
+#include "support/GatewayProcess.h"
+#include "support/HandMadeDirectory.h"
+#include "support/TempDir.h"
 
 namespace corvane {
 namespace {

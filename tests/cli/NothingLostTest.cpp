@@ -5,16 +5,16 @@
 #include <set>
 #include <sstream>
 
-#include "CliApp.h"
-#include "CliRun.h"
-#include "DataDirBuilder.h"
-#include "DirectoryCheck.h"
-#include "FileFaults.h"
-#include "FixedClock.h"
-#include "GatewayProcess.h"
-#include "RecordingPrompt.h"
-#include "StoreWriter.h"
-#include "TempDir.h"
+#include "cli/CliApp.h"
+#include "platform/FileFaults.h"
+#include "store/StoreWriter.h"
+#include "support/CliRun.h"
+#include "support/DataDirBuilder.h"
+#include "support/DirectoryCheck.h"
+#include "support/FixedClock.h"
+#include "support/GatewayProcess.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
 
 namespace corvane {
 namespace {

@@ -8,18 +8,18 @@
 #include <csignal>
 #include <fstream>
 
-#include "AppSettings.h"
-#include "CliRun.h"
-#include "CliSettings.h"
-#include "DataDirBuilder.h"
-#include "DirectoryCheck.h"
-#include "DownloadReport.h"
-#include "FileFaults.h"
-#include "FiredRecord.h"
-#include "FixedClock.h"
-#include "GatewayProcess.h"
-#include "TempDir.h"
-#include "UserPaths.h"
+#include "app/AppSettings.h"
+#include "app/FiredRecord.h"
+#include "cli/CliSettings.h"
+#include "download/DownloadReport.h"
+#include "platform/FileFaults.h"
+#include "platform/UserPaths.h"
+#include "support/CliRun.h"
+#include "support/DataDirBuilder.h"
+#include "support/DirectoryCheck.h"
+#include "support/FixedClock.h"
+#include "support/GatewayProcess.h"
+#include "support/TempDir.h"
 
 namespace corvane {
 namespace {

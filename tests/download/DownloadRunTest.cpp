@@ -4,17 +4,17 @@
 #include <fstream>
 #include <functional>
 
-#include "CDownloader.h"
-#include "CalendarDate.h"
-#include "Coding.h"
-#include "DirectoryCheck.h"
-#include "FixedClock.h"
-#include "GatewayProcess.h"
-#include "RecordingHttpClient.h"
-#include "RecordingPrompt.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
-#include "TempDir.h"
+#include "download/CDownloader.h"
+#include "platform/CalendarDate.h"
+#include "store/Coding.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
+#include "support/DirectoryCheck.h"
+#include "support/FixedClock.h"
+#include "support/GatewayProcess.h"
+#include "support/RecordingHttpClient.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <deque>
 
-#include "FetchSession.h"
-#include "LoopbackPort.h"
-#include "RecordingHttpClient.h"
-#include "RecordingPrompt.h"
+#include "download/FetchSession.h"
+#include "support/LoopbackPort.h"
+#include "support/RecordingHttpClient.h"
+#include "support/RecordingPrompt.h"
 
 namespace corvane::test {
 namespace {

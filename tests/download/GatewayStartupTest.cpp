@@ -5,16 +5,16 @@
 #include <chrono>
 #include <thread>
 
-#include "BundledGateway.h"
-#include "CurlHttpClient.h"
-#include "FetchSession.h"
-#include "GatewayMindingHttpClient.h"
-#include "GatewayProcess.h"
-#include "GatewayStartup.h"
-#include "InMemorySettingsStore.h"
-#include "LoopbackPort.h"
-#include "ServiceSettings.h"
-#include "TempDir.h"
+#include "download/FetchSession.h"
+#include "download/GatewayMindingHttpClient.h"
+#include "download/GatewayStartup.h"
+#include "download/ServiceSettings.h"
+#include "platform/BundledGateway.h"
+#include "platform/CurlHttpClient.h"
+#include "platform/InMemorySettingsStore.h"
+#include "support/GatewayProcess.h"
+#include "support/LoopbackPort.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

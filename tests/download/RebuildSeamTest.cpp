@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "RebuildSeam.h"
+#include "download/RebuildSeam.h"
 
 namespace corvane {
 namespace {

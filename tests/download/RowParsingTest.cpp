@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "DayQuoteSource.h"
-#include "ForexSource.h"
-#include "HistorySource.h"
+#include "download/DayQuoteSource.h"
+#include "download/ForexSource.h"
+#include "download/HistorySource.h"
 
 namespace corvane {
 namespace {

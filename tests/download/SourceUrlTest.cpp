@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "ForexSource.h"
-#include "HistorySource.h"
-#include "QueryText.h"
+#include "download/ForexSource.h"
+#include "download/HistorySource.h"
+#include "download/QueryText.h"
 
 namespace corvane {
 namespace {

@@ -2,18 +2,18 @@
 
 #include <fstream>
 
-#include "CalendarDate.h"
-#include "CurlHttpClient.h"
-#include "DayQuoteSource.h"
-#include "FixedClock.h"
-#include "ForexSource.h"
-#include "GatewayProcess.h"
-#include "HistorySource.h"
-#include "RecordingHttpClient.h"
-#include "RecordingPrompt.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
-#include "TempDir.h"
+#include "download/DayQuoteSource.h"
+#include "download/ForexSource.h"
+#include "download/HistorySource.h"
+#include "platform/CalendarDate.h"
+#include "platform/CurlHttpClient.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
+#include "support/FixedClock.h"
+#include "support/GatewayProcess.h"
+#include "support/RecordingHttpClient.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

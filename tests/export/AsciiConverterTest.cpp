@@ -8,15 +8,15 @@
 #include <iterator>
 #include <random>
 
-#include "AsciiConverter.h"
-#include "Coding.h"
-#include "DataDirBuilder.h"
-#include "DirectoryFiles.h"
-#include "FixedClock.h"
-#include "HandMadeDirectory.h"
-#include "RecordingPrompt.h"
-#include "StoreWriter.h"
-#include "TempDir.h"
+#include "export/AsciiConverter.h"
+#include "store/Coding.h"
+#include "store/DirectoryFiles.h"
+#include "store/StoreWriter.h"
+#include "support/DataDirBuilder.h"
+#include "support/FixedClock.h"
+#include "support/HandMadeDirectory.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

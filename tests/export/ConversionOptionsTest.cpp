@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "ConversionOptions.h"
-#include "InMemorySettingsStore.h"
+#include "export/ConversionOptions.h"
+#include "platform/InMemorySettingsStore.h"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "CivilDate.h"
+#include "gateway/CivilDate.h"
 
 namespace corvane::gateway {
 namespace {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "BarFiles.h"
-#include "CivilDate.h"
-#include "DailyHistory.h"
-#include "GatewayProcess.h"
-#include "HttpClient.h"
-#include "TempDir.h"
+#include "gateway/CivilDate.h"
+#include "gateway/DailyHistory.h"
+#include "platform/HttpClient.h"
+#include "support/BarFiles.h"
+#include "support/GatewayProcess.h"
+#include "support/TempDir.h"
 
 namespace corvane::gateway {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "GatewayProcess.h"
+#include "support/GatewayProcess.h"
 
 namespace corvane::gateway {
 namespace {

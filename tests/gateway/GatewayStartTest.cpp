@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "BarFiles.h"
-#include "GatewayProcess.h"
-#include "TempDir.h"
+#include "support/BarFiles.h"
+#include "support/GatewayProcess.h"
+#include "support/TempDir.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "HttpClient.h"
-#include "QuoteService.h"
+#include "gateway/QuoteService.h"
+#include "platform/HttpClient.h"
 
 namespace corvane::gateway {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "BarFiles.h"
-#include "GatewayProcess.h"
-#include "TempDir.h"
+#include "support/BarFiles.h"
+#include "support/GatewayProcess.h"
+#include "support/TempDir.h"
 
 namespace corvane::gateway {
 namespace {

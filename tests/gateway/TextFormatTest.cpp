@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "TextFormat.h"
+#include "gateway/TextFormat.h"
 
 namespace corvane::gateway {
 namespace {

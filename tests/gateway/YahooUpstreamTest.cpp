@@ -15,10 +15,10 @@
 #include <sstream>
 #include <thread>
 
-#include "CurlHttpClient.h"
-#include "GatewayProcess.h"
-#include "TempDir.h"
-#include "YahooChart.h"
+#include "gateway/YahooChart.h"
+#include "platform/CurlHttpClient.h"
+#include "support/GatewayProcess.h"
+#include "support/TempDir.h"
 
 namespace corvane::gateway {
 namespace {

@@ -4,9 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "CurlHttpClient.h"
-#include "GatewayProcess.h"
-#include "LoopbackPort.h"
+#include "platform/CurlHttpClient.h"
+#include "support/GatewayProcess.h"
+#include "support/LoopbackPort.h"
 
 namespace corvane::test {
 namespace {

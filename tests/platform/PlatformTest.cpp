@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "InMemorySettingsStore.h"
-#include "StreamPrompt.h"
+#include "platform/InMemorySettingsStore.h"
+#include "platform/StreamPrompt.h"
 
 namespace corvane {
 namespace {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <random>
 
-#include "Coding.h"
-#include "DirectoryFiles.h"
+#include "store/Coding.h"
+#include "store/DirectoryFiles.h"
 
 namespace corvane {
 namespace {

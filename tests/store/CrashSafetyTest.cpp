@@ -5,14 +5,14 @@
 #include <functional>
 #include <tuple>
 
-#include "DataDirBuilder.h"
-#include "DirectoryCheck.h"
-#include "FileFaults.h"
-#include "FixedClock.h"
-#include "RecordingPrompt.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
-#include "TempDir.h"
+#include "platform/FileFaults.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
+#include "support/DataDirBuilder.h"
+#include "support/DirectoryCheck.h"
+#include "support/FixedClock.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

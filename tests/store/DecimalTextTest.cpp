@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Coding.h"
-#include "DecimalText.h"
+#include "store/Coding.h"
+#include "store/DecimalText.h"
 
 namespace corvane::test {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "Coding.h"
-#include "DirectoryCheck.h"
-#include "StoreFixture.h"
+#include "store/Coding.h"
+#include "support/DirectoryCheck.h"
+#include "support/StoreFixture.h"
 
 namespace corvane::test {
 namespace {

@@ -1,11 +1,11 @@
 #include <gmock/gmock.h>
 
-#include "Coding.h"
-#include "DirectoryCheck.h"
-#include "HandMadeDirectory.h"
-#include "RecordLayout.h"
-#include "StoreCheck.h"
-#include "StoreFixture.h"
+#include "store/Coding.h"
+#include "store/RecordLayout.h"
+#include "store/StoreCheck.h"
+#include "support/DirectoryCheck.h"
+#include "support/HandMadeDirectory.h"
+#include "support/StoreFixture.h"
 
 namespace corvane::test {
 namespace {

@@ -3,12 +3,12 @@
 #include <unistd.h>
 #include <set>
 
-#include "Coding.h"
-#include "DirectoryCheck.h"
-#include "FileFaults.h"
-#include "HandMadeDirectory.h"
-#include "StoreCheck.h"
-#include "StoreFixture.h"
+#include "platform/FileFaults.h"
+#include "store/Coding.h"
+#include "store/StoreCheck.h"
+#include "support/DirectoryCheck.h"
+#include "support/HandMadeDirectory.h"
+#include "support/StoreFixture.h"
 
 namespace corvane::test {
 namespace {

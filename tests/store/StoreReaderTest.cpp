@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
-#include "Coding.h"
-#include "StoreCheck.h"
-#include "StoreFixture.h"
+#include "store/Coding.h"
+#include "store/StoreCheck.h"
+#include "support/StoreFixture.h"
 
 namespace corvane::test {
 namespace {

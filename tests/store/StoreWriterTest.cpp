@@ -5,9 +5,9 @@
 #include <functional>
 #include <limits>
 
-#include "Coding.h"
-#include "EntryTable.h"
-#include "StoreFixture.h"
+#include "store/Coding.h"
+#include "store/EntryTable.h"
+#include "support/StoreFixture.h"
 
 namespace corvane::test {
 namespace {

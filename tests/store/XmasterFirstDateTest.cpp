@@ -4,11 +4,11 @@
 #include <ostream>
 #include <string>
 
-#include "Coding.h"
-#include "DirectoryCheck.h"
-#include "IndexRecords.h"
-#include "StoreCheck.h"
-#include "StoreFixture.h"
+#include "store/Coding.h"
+#include "store/IndexRecords.h"
+#include "store/StoreCheck.h"
+#include "support/DirectoryCheck.h"
+#include "support/StoreFixture.h"
 
 namespace corvane::test {
 namespace {

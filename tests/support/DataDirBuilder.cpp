@@ -1,19 +1,19 @@
-#include "DataDirBuilder.h"
+#include "support/DataDirBuilder.h"
 
 #include <chrono>
 #include <stdexcept>
 
-#include "FixedClock.h"
-#include "RecordingPrompt.h"
-#include "StoreReader.h"
-#include "StoreWriter.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
+#include "support/FixedClock.h"
+#include "support/RecordingPrompt.h"
 
 namespace corvane::test {
 
 namespace {
 
 void Check(Result result, const std::string& what) {
-    if (!Succeeded(result)) throw std::runtime_error("fixture: " + what);
+    if (result != Result::Ok) throw std::runtime_error("fixture: " + what);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ std::vector<SecurityRecord> ReadEntries(const std::filesystem::path& directory) 
     RecordingPrompt prompt;
     StoreReader reader(prompt);
     std::vector<SecurityRecord> entries;
-    if (!Succeeded(reader.Open(directory))) return entries;
+    if (reader.Open(directory) != Result::Ok) return entries;
     while (reader.GetRemainingSecurities() > 0) {
         reader.NextSecurity();
         entries.push_back(reader.CurrentSecurity());
@@ -75,8 +75,8 @@ std::vector<PriceBar> ReadBars(const std::filesystem::path& directory, const std
     RecordingPrompt prompt;
     StoreReader reader(prompt);
     std::vector<PriceBar> bars;
-    if (!Succeeded(reader.Open(directory))) return bars;
-    if (Succeeded(reader.OpenPriceFileBySymbol(symbol))) {
+    if (reader.Open(directory) != Result::Ok) return bars;
+    if (reader.OpenPriceFileBySymbol(symbol) == Result::Ok) {
         while (reader.GetRemainingBars() > 0) {
             reader.ReadNextBar();
             bars.push_back(reader.CurrentBar());

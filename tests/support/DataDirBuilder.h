@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "PriceBar.h"
-#include "SecurityRecord.h"
+#include "store/PriceBar.h"
+#include "store/SecurityRecord.h"
 
 namespace corvane::test {
 

@@ -1,11 +1,11 @@
-#include "DirectoryCheck.h"
+#include "support/DirectoryCheck.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <set>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "GatewayProcess.h"
+#include "support/GatewayProcess.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,10 +1,10 @@
-#include "HandMadeDirectory.h"
+#include "support/HandMadeDirectory.h"
 
 #include <bit>
 #include <chrono>
 #include <cstring>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 
 namespace corvane::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DirectoryCheck.h"
+#include "support/DirectoryCheck.h"
 
 namespace corvane::test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Prompt.h"
+#include "platform/Prompt.h"
 
 namespace corvane::test {
 

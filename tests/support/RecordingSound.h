@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "SoundOutput.h"
+#include "platform/SoundOutput.h"
 
 namespace corvane::test {
 

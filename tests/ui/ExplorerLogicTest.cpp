@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
-#include "DataDirBuilder.h"
-#include "DirectoryChange.h"
-#include "DirectoryCheck.h"
-#include "DisplayDate.h"
-#include "FileFaults.h"
-#include "FixedClock.h"
-#include "HandMadeDirectory.h"
-#include "RecordingPrompt.h"
-#include "SecurityTransfer.h"
-#include "TempDir.h"
-#include "TransferText.h"
+#include "platform/FileFaults.h"
+#include "store/DirectoryChange.h"
+#include "support/DataDirBuilder.h"
+#include "support/DirectoryCheck.h"
+#include "support/FixedClock.h"
+#include "support/HandMadeDirectory.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
+#include "ui/DisplayDate.h"
+#include "ui/SecurityTransfer.h"
+#include "ui/TransferText.h"
 
 namespace corvane::test {
 namespace {
@@ -133,7 +133,7 @@ TEST_F(TransferTextTest, CopyPastesBarsAndKeepsTheSource) {
     const std::string text = Copy({"MSFT", "IBM"});
     EXPECT_EQ(text.substr(0, 2), "0,");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
-    ASSERT_TRUE(Succeeded(Paste(text, target_)));  // target has no index files yet
+    ASSERT_TRUE(Paste(text, target_) == Result::Ok);  // target has no index files yet
     EXPECT_EQ(ReadSymbols(target_), (std::vector<std::string>{"MSFT", "IBM"}));
     EXPECT_EQ(ReadBars(target_, "IBM").size(), 5u);
     EXPECT_EQ(ReadSymbols(source_).size(), 2u);
@@ -151,11 +151,12 @@ TEST_F(TransferTextTest, ASecurityKeepsItsRecordLayoutByteForByte) {
     std::vector<StoredSecurity> full;
     for (int i = 1; i <= 255; ++i) full.push_back({"S" + std::to_string(i), "S"});
     MakeDataDir(target_, full);
-    ASSERT_TRUE(Succeeded(
-        PasteTransferText(prompt_, clock_, target_,
-                          BuildTransferText(prompt_, source, {"SIX", "INTRA"}, false), *this)));
-    ASSERT_TRUE(Succeeded(PasteTransferText(
-        prompt_, clock_, dir_ / "low", BuildTransferText(prompt_, source, {"SIX"}, false), *this)));
+    ASSERT_TRUE(PasteTransferText(prompt_, clock_, target_,
+                                  BuildTransferText(prompt_, source, {"SIX", "INTRA"}, false),
+                                  *this) == Result::Ok);
+    ASSERT_TRUE(PasteTransferText(prompt_, clock_, dir_ / "low",
+                                  BuildTransferText(prompt_, source, {"SIX"}, false),
+                                  *this) == Result::Ok);
     EXPECT_EQ(ReadBytes(target_ / "F256.MWD"), ReadBytes(source / "F1.DAT"));
     EXPECT_EQ(ReadBytes(target_ / "F257.MWD"), ReadBytes(source / "F2.DAT"));
     EXPECT_EQ(ReadBytes(dir_ / "low" / "F1.DAT"), ReadBytes(source / "F1.DAT"));
@@ -169,13 +170,13 @@ TEST_F(TransferTextTest, ASecurityKeepsItsRecordLayoutByteForByte) {
 }
 
 TEST_F(TransferTextTest, CutMovesTheSecurity) {
-    ASSERT_TRUE(Succeeded(Paste(Copy({"IBM"}, true), target_)));
+    ASSERT_TRUE(Paste(Copy({"IBM"}, true), target_) == Result::Ok);
     EXPECT_EQ(ReadSymbols(source_), std::vector<std::string>{"MSFT"});
     EXPECT_EQ(ReadBars(target_, "IBM").back().close, 14.0f);
 }
 
 TEST_F(TransferTextTest, PastingIntoTheSourceDirectoryLosesNothing) {
-    ASSERT_TRUE(Succeeded(Paste(Copy({"IBM"}, true), source_)));
+    ASSERT_TRUE(Paste(Copy({"IBM"}, true), source_) == Result::Ok);
     EXPECT_EQ(ReadSymbols(source_).size(), 2u);
     EXPECT_EQ(ReadBars(source_, "IBM").size(), 5u);
     EXPECT_TRUE(prompt_.shown.empty());
@@ -186,7 +187,7 @@ TEST_F(TransferTextTest, FailedCopyKeepsTheSourceAndRemovesTheNewEntry) {
     const fs::path priceFile = ReadEntries(source_).front().PriceFileName();
     fs::rename(source_ / priceFile, dir_ / "saved");
     fs::create_directory(source_ / priceFile);  // exists, but cannot be copied
-    ASSERT_TRUE(Succeeded(Paste(text, target_)));
+    ASSERT_TRUE(Paste(text, target_) == Result::Ok);
     EXPECT_TRUE(ReadSymbols(target_).empty());
     EXPECT_EQ(ReadSymbols(source_).size(), 2u);
     ASSERT_EQ(prompt_.shown.size(), 1u);
@@ -233,7 +234,7 @@ TEST_F(TransferTextTest, LinesThatDoNotDescribeAStoredSecurityAreSkipped) {
     };
     std::string text;
     for (const std::string& line : forged) text += line + "\n";
-    ASSERT_TRUE(Succeeded(Paste(text, target_)));
+    ASSERT_TRUE(Paste(text, target_) == Result::Ok);
     EXPECT_EQ(prompt_.shown.size(), std::size(forged));
     EXPECT_TRUE(ReadSymbols(target_).empty());
     EXPECT_EQ(ReadSymbols(source_).size(), 2u);
@@ -258,7 +259,7 @@ TEST_F(TransferTextTest, AnExistingSymbolAsksBeforeItIsOverwritten) {
         prompt_.answers = {c.answer};
         added_.clear();
         removed_.clear();
-        ASSERT_TRUE(Succeeded(Paste(Copy({"IBM", "MSFT"}), target_)));
+        ASSERT_TRUE(Paste(Copy({"IBM", "MSFT"}), target_) == Result::Ok);
         ASSERT_EQ(prompt_.shown.size(), 1u);
         EXPECT_EQ(prompt_.shown[0].text,
                   "Security IBM already exists. Do you want to overwrite it?");
@@ -280,7 +281,7 @@ TEST_F(TransferTextTest, SecuritiesThatCannotTravelAreRefused) {
 
 TEST_F(TransferTextTest, ATargetThatCannotBeCreatedSaysSo) {
     std::ofstream(dir_ / "file") << "x";
-    EXPECT_FALSE(Succeeded(Paste(Copy({"IBM"}), dir_ / "file" / "sub")));
+    EXPECT_FALSE(Paste(Copy({"IBM"}), dir_ / "file" / "sub") == Result::Ok);
     ASSERT_EQ(prompt_.shown.size(), 1u);
     EXPECT_EQ(prompt_.shown[0].text.find("Directory "), 0u);
     // Says why, rather than blaming another program.

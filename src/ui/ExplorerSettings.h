@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace corvane {
+
+// What the explorer's widgets need of the user's settings, held by their
+// owner: the application's settings record takes these in with the rest.
+struct ExplorerSettings {
+    std::string lastDirectory;  // the folder shown last; ends with a separator
+    int onDelete = 1;           // ask before securities are deleted
+    int onOverwrite = 1;        // ask before an added security replaces one
+
+    bool operator==(const ExplorerSettings&) const = default;
+};
+
+}  // namespace corvane
