@@ -14,23 +14,13 @@
 #include "platform/CurlHttpClient.h"
 #include "store/StoreReader.h"
 
+#include "platform/Progress.h"
+
 namespace corvane {
 namespace {
 
 constexpr int kSecurities = 500;
 constexpr std::int32_t kFirst = 20050103, kLast = 20141231;
-
-class NoProgress : public Progress {
-public:
-    void SetRange(int) override {}
-    void SetPosition(int) override {}
-    void SetText(const std::string&) override {}
-    bool IsCancelled() override { return false; }
-};
-class NoEvents : public EventPump {
-public:
-    bool PumpMessages() override { return false; }
-};
 
 // Every bar of every security through the store, as the calculations read them.
 double ReadBars(const std::filesystem::path& directory, const std::vector<SelectionRow>& rows) {
@@ -100,8 +90,8 @@ void BM_Breadth(benchmark::State& state) {
     const Fixture& fixture = TheFixture();
     bench::SilentPrompt prompt;
     SystemClock clock;
-    NoEvents events;
-    NoProgress progress;
+    NullEventPump events;
+    NullProgress progress;
     Measure(state, [&] {
         if (CalculateBreadth({fixture.dir.Path(), fixture.list, "", kFirst, kLast}, prompt, clock,
                              events, progress) != BreadthOutcome::Written)
@@ -113,8 +103,8 @@ void BM_EqualIndex(benchmark::State& state) {
     const Fixture& fixture = TheFixture();
     bench::SilentPrompt prompt;
     SystemClock clock;
-    NoEvents events;
-    NoProgress progress;
+    NullEventPump events;
+    NullProgress progress;
     CurlHttpClient http;
     Measure(state, [&] {
         FetchSession session{http, prompt};

@@ -19,23 +19,12 @@
 #include "platform/CurlHttpClient.h"
 #include "support/GatewayProcess.h"
 
+#include "platform/Progress.h"
+
 namespace corvane {
 namespace {
 
 using Steady = std::chrono::steady_clock;
-
-class NoProgress : public Progress {
-public:
-    void SetRange(int) override {}
-    void SetPosition(int) override {}
-    void SetText(const std::string&) override {}
-    bool IsCancelled() override { return false; }
-};
-
-class NoEvents : public EventPump {
-public:
-    bool PumpMessages() override { return false; }
-};
 
 class FixedClock : public Clock {
 public:
@@ -105,8 +94,8 @@ void BM_DownloadRun(benchmark::State& state) {
     Gateway& gateway = GatewayFor(count);
     bench::SilentPrompt prompt;
     FixedClock clock;
-    NoEvents events;
-    NoProgress progress;
+    NullEventPump events;
+    NullProgress progress;
     // The update finds 2023-01-02 to 2024-06-28 stored; the rebuild, new entries.
     const std::vector<PriceBar> stored =
         mode == kUpdate ? bench::WeekdayBars(390, 20230102) : std::vector<PriceBar>{};

@@ -13,6 +13,7 @@
 #include "support/DataDirBuilder.h"
 #include "support/FixedClock.h"
 #include "support/RecordingPrompt.h"
+#include "ui/ExplorerSettings.h"
 #include "ui/gui/CRightListView.h"
 
 namespace corvane {
@@ -36,7 +37,7 @@ struct Fixture {
     test::RecordingPrompt prompt;
     test::FixedClock clock;
     CCorvaneDoc doc{prompt, clock};
-    AppSettings settings;
+    ExplorerSettings settings;
     CRightListView list{doc, settings};
     fs::path dir = MakeBenchDirectory();
 

@@ -211,49 +211,60 @@ std::vector<std::string> CheckDirectory(const fs::path& directory) {
     return problems;
 }
 
-BarRecords ReadAllBars(const fs::path& directory) {
-    BarRecords all;
+namespace {
+
+// Each entry's price file, with the size of its records: `use` takes the
+// entry, the file's bytes (empty when it is missing) and the record size.
+template <typename Use>
+void ForEachPriceFile(const fs::path& directory, Use use) {
     std::vector<std::string> ignored;
     const auto files = Files(directory);
     for (const Entry& e : ReadEntries(files, ignored)) {
-        auto& bars = all[e.symbol];
         const std::size_t size = RecordSize(e);
-        if (!files.count(PriceName(e)) || size == 0) continue;
-        const auto bytes = ReadBytes(files.at(PriceName(e)));
-        for (std::size_t at = size; at + size <= bytes.size(); at += size)
+        const bool readable = files.count(PriceName(e)) && size > 0;
+        use(e, readable ? ReadBytes(files.at(PriceName(e))) : std::vector<std::uint8_t>{}, size);
+    }
+}
+
+DecodedBar DecodeRecord(const std::vector<std::uint8_t>& bytes, std::size_t at, unsigned fields) {
+    float values[8] = {};
+    for (int i = 0; i < 8; ++i)
+        if (fields & kFieldOrder[i]) {
+            values[i] = Mbf(bytes, at);
+            at += 4;
+        }
+    return {LongDate(static_cast<std::int64_t>(values[0])),
+            static_cast<std::int64_t>(values[1]),
+            values[2],
+            values[3],
+            values[4],
+            values[5],
+            values[6],
+            values[7]};
+}
+
+}  // namespace
+
+BarRecords ReadAllBars(const fs::path& directory) {
+    BarRecords all;
+    ForEachPriceFile(directory, [&](const Entry& e, const auto& bytes, std::size_t size) {
+        auto& bars = all[e.symbol];
+        for (std::size_t at = size; size > 0 && at + size <= bytes.size(); at += size)
             bars.emplace_back(bytes.begin() + static_cast<long>(at),
                               bytes.begin() + static_cast<long>(at + size));
-    }
+    });
     return all;
 }
 
 std::map<std::string, std::vector<DecodedBar>> DecodeAllBars(const fs::path& directory) {
     std::map<std::string, std::vector<DecodedBar>> all;
-    std::vector<std::string> ignored;
-    const auto files = Files(directory);
-    for (const Entry& e : ReadEntries(files, ignored)) {
+    ForEachPriceFile(directory, [&](const Entry& e, const auto& bytes, std::size_t size) {
         auto& bars = all[e.symbol];
-        const std::size_t size = RecordSize(e);
-        if (!files.count(PriceName(e)) || size == 0) continue;
-        const auto bytes = ReadBytes(files.at(PriceName(e)));
-        const std::size_t counted = bytes.size() < 4
-                                        ? 0
-                                        : static_cast<std::size_t>(std::max(
-                                              0, static_cast<std::int16_t>(U16(bytes, 2)) - 1));
-        for (std::size_t k = 1; k <= counted && (k + 1) * size <= bytes.size(); ++k) {
-            float values[8] = {};
-            std::size_t at = k * size;
-            for (int i = 0; i < 8; ++i)
-                if (e.fields & kFieldOrder[i]) {
-                    values[i] = Mbf(bytes, at);
-                    at += 4;
-                }
-            bars.push_back(
-                {static_cast<std::int64_t>(LongDate(static_cast<std::int64_t>(values[0]))),
-                 static_cast<std::int64_t>(values[1]), values[2], values[3], values[4], values[5],
-                 values[6], values[7]});
-        }
-    }
+        const int counted = bytes.size() < 4 ? 0 : static_cast<std::int16_t>(U16(bytes, 2)) - 1;
+        for (std::size_t k = 1;
+             size > 0 && static_cast<int>(k) <= counted && (k + 1) * size <= bytes.size(); ++k)
+            bars.push_back(DecodeRecord(bytes, k * size, e.fields));
+    });
     return all;
 }
 
