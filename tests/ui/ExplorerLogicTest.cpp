@@ -14,6 +14,7 @@
 #include "support/HandMadeDirectory.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempDir.h"
+#include "ui/AddSecurities.h"
 #include "ui/DisplayDate.h"
 #include "ui/SecurityTransfer.h"
 #include "ui/TransferText.h"
@@ -287,6 +288,53 @@ TEST_F(TransferTextTest, ATargetThatCannotBeCreatedSaysSo) {
     // Says why, rather than blaming another program.
     EXPECT_NE(prompt_.shown[0].text.find(" cannot be changed: Not a directory."), std::string::npos)
         << prompt_.shown[0].text;
+}
+
+// Add New Security's work without its window: a script of answers drives it.
+TEST_F(TransferTextTest, AddSecuritiesAsksBeforeOverwritingAndCancelStops) {
+    AddRequest request{target_, {"IBM", "MSFT"}, {"IBM CORP"}, true};
+    ASSERT_TRUE(FitNames(prompt_, request));
+    ASSERT_TRUE(OpenForAdding(prompt_, clock_, target_));  // creates the index files
+    std::vector<std::size_t> after;
+    const auto each = [&](std::size_t i) {
+        after.push_back(i);
+        return true;
+    };
+    EXPECT_EQ(AddSecurities(prompt_, clock_, request, this, each), AddOutcome::Finished);
+    EXPECT_EQ(ReadSymbols(target_), (std::vector<std::string>{"IBM", "MSFT"}));
+    EXPECT_EQ(ReadEntries(target_)[0].name, "IBM CORP");
+    EXPECT_EQ(added_, (std::vector<std::string>{"IBM", "MSFT"}));
+    EXPECT_EQ(after, (std::vector<std::size_t>{0, 1}));
+    EXPECT_TRUE(prompt_.shown.empty());
+
+    // Both are there now: No keeps IBM, Cancel ends the adding before MSFT.
+    prompt_.answers = {PromptAnswer::No, PromptAnswer::Cancel};
+    EXPECT_EQ(AddSecurities(prompt_, clock_, request, this, each), AddOutcome::Cancelled);
+    EXPECT_EQ(prompt_.Texts(), (std::vector<std::string>{
+                                   "Security IBM already exists. Do you want to overwrite it?",
+                                   "Security MSFT already exists. Do you want to overwrite it?"}));
+    EXPECT_TRUE(removed_.empty());
+    // Yes replaces it, and the list loses the old row before it gains the new one.
+    prompt_.answers = {PromptAnswer::Yes};
+    request.symbols = {"IBM"};
+    EXPECT_EQ(AddSecurities(prompt_, clock_, request, this, each), AddOutcome::Finished);
+    EXPECT_EQ(removed_, std::vector<std::string>{"IBM"});
+    EXPECT_EQ(ReadSymbols(target_).size(), 2u);
+}
+
+TEST_F(TransferTextTest, AddSecuritiesRefusesLongSymbolsAndAsksBeforeCuttingNames) {
+    AddRequest tooLong{target_, {"ABCDEFGHIJKLMNO"}, {}, true};
+    EXPECT_FALSE(FitNames(prompt_, tooLong));
+    EXPECT_EQ(prompt_.Texts(),
+              std::vector<std::string>{"The symbol ABCDEFGHIJKLMNO is longer than 14 characters. "
+                                       "Nothing was added."});
+    AddRequest longName{target_, {"IBM"}, {"INTERNATIONAL BUSINESS MACHINES"}, true};
+    prompt_.answers = {PromptAnswer::No};
+    EXPECT_FALSE(FitNames(prompt_, longName));
+    EXPECT_EQ(longName.names[0], "INTERNATIONAL BUSINESS MACHINES");
+    EXPECT_TRUE(FitNames(prompt_, longName));  // Yes
+    EXPECT_EQ(longName.names[0], "INTERNATIONAL BU");
+    EXPECT_FALSE(fs::exists(target_));  // nothing was written
 }
 
 }  // namespace
