@@ -83,7 +83,6 @@ UpstreamFetcher::Reply UpstreamFetcher::Fetch(const std::string& url) {
         reply.error = "The HTTP client could not be started.";
         return reply;
     }
-    ++upstreamRequests_;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, kBrowserAgent);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);

@@ -26,8 +26,6 @@ public:
     // that ended before today), so a cached copy serves.
     Reply Get(const std::string& pathAndQuery, bool cacheable);
 
-    int UpstreamRequests() const { return upstreamRequests_; }
-
 private:
     Reply Fetch(const std::string& url);
     std::filesystem::path CachePath(const std::string& pathAndQuery) const;
@@ -37,7 +35,6 @@ private:
     int backoffMs_;
     int maxRetries_;
     std::mutex mutex_;
-    int upstreamRequests_ = 0;
 };
 
 // The per-user cache folder: $XDG_CACHE_HOME/Halbrook Labs/Corvane/upstream.

@@ -78,7 +78,6 @@ public:
                    const std::vector<PriceBar>& stored = {});
     bool PumpMessages() { return pump_.PumpMessages(); }
 
-    int StopFlag() const { return session_.stopFlag; }
 
 private:
     struct RunState;

@@ -41,8 +41,6 @@ public:
     std::size_t RecordSize() const { return 4 * static_cast<std::size_t>(FieldCount()); }
     bool Has(Field field) const { return (bits_ & field) != 0; }
     bool HasTime() const { return Has(kTime); }
-    // Whether a field count alone says as much as the bit set.
-    bool IsCountLayout() const { return FromCount(FieldCount()) == *this; }
     // "date, open, high, low, close, volume": the fields in record order.
     std::string Describe() const;
 

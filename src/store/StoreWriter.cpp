@@ -120,8 +120,8 @@ std::string StoreWriter::OpenFailureMessage() const {
 
 void StoreWriter::Close() {
     // A rebuild its caller never closed is dropped: it may be unfinished.
-    if (staging_) priceWriteFailed_ = true;
-    if (priceFile_.IsOpen()) (void)ClosePriceFile();
+    prices_.DropRebuild();
+    if (prices_.IsOpen()) (void)ClosePriceFile();
     open_ = false;
     index_ = IndexSet{};
     lookup_.reset();
@@ -193,7 +193,7 @@ Result StoreWriter::AddSecurityWithDates(const std::string& symbol, const std::s
                                          std::int32_t lastDate, std::filesystem::path& outPath,
                                          RecordLayout layout) {
     if (!open_) return Fail("the directory is not open");
-    if (priceFile_.IsOpen()) return Fail("a price file is still open");
+    if (prices_.IsOpen()) return Fail("a price file is still open");
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
     // Two entries with one symbol would hide the second from every lookup.
     if (Lookup().FindSymbol(symbol)) return Fail(kSecurityExists + symbol);
@@ -369,7 +369,7 @@ std::function<bool(const std::string&)> StoreWriter::RefreshFromDisk() const {
 Result StoreWriter::RenameSecurity(const std::string& currentSymbol, const std::string& newName,
                                    const std::string& newSymbol) {
     if (!open_) return Fail("the directory is not open");
-    if (priceFile_.IsOpen()) return Fail("a price file is still open");
+    if (prices_.IsOpen()) return Fail("a price file is still open");
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
     // Two entries with one symbol would hide the second from every lookup.
     if (!EqualsNoCase(currentSymbol, newSymbol) && Lookup().FindSymbol(newSymbol))
@@ -391,7 +391,7 @@ Result StoreWriter::RenameSecurity(const std::string& currentSymbol, const std::
 Result StoreWriter::UpdateSecurityInfo(const std::string& symbol, std::int32_t firstDate,
                                        std::int32_t lastDate, char periodicity) {
     if (!open_) return Fail("the directory is not open");
-    if (priceFile_.IsOpen()) return Fail("a price file is still open");
+    if (prices_.IsOpen()) return Fail("a price file is still open");
     const auto place = FindEntry(symbol);
     if (!place) return open_ ? NotFound(symbol) : Result::Failed;
     const std::vector<std::uint8_t> before = EntryBytesAt(*place);
@@ -416,7 +416,7 @@ Result StoreWriter::UpdateSecurityInfo(const std::string& symbol, std::int32_t f
 
 Result StoreWriter::DeleteSecurity(const std::string& symbol) {
     if (!open_) return Fail("the directory is not open");
-    if (priceFile_.IsOpen()) return Fail("a price file is still open");
+    if (prices_.IsOpen()) return Fail("a price file is still open");
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
     const auto place = Lookup().FindSymbol(symbol);
     if (!place) return NotFound(symbol);
@@ -490,7 +490,7 @@ void StoreWriter::MoveFirstExtendedInto(IndexSet& index, std::uint16_t fileNumbe
 Result StoreWriter::CopyPriceFileFrom(const std::string& symbol,
                                       const std::filesystem::path& source) {
     if (!open_) return Fail("the directory is not open");
-    if (priceFile_.IsOpen()) return Fail("a price file is still open");
+    if (prices_.IsOpen()) return Fail("a price file is still open");
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
     const auto place = Lookup().FindSymbol(symbol);
     if (!place) return NotFound(symbol);
@@ -517,37 +517,16 @@ Result StoreWriter::OpenPriceFileBySymbol(const std::string& symbol) {
 
 Result StoreWriter::OpenPriceFileForWrite(const std::string& symbol, bool create) {
     // The file still open is finished first; its failure is this call's.
-    if (priceFile_.IsOpen() && ClosePriceFile() != Result::Ok) return Result::Failed;
+    if (prices_.IsOpen() && ClosePriceFile() != Result::Ok) return Result::Failed;
     if (!open_) return Fail("the directory is not open");
     const auto place = FindEntry(symbol);
     if (!place) return Result::Failed;
     const DeclaredLayout declared = LayoutAt(*place);
-    barsRefused_ = BarsRefusal(symbol, declared);
-    if (create && !barsRefused_.empty()) return Fail(barsRefused_);
-    priceFileName_ = PriceFileOf(*place);
-    const std::filesystem::path path = directory_ / priceFileName_;
-    priceWriteFailed_ = priceChanged_ = false;
-    staging_ = create;
-    if (!create) {
-        if (priceFile_.Open(path, StoreFile::Mode::Update, declared.layout)) return Result::Ok;
-        return Fail("cannot open " + priceFileName_ + " of " + symbol + ": " + LastFileError());
-    }
-    // The old file must be one we may change; the new one goes beside it.
-    {
-        NativeFile old;
-        if (PathExists(path) && !old.Open(path, NativeFile::Mode::Update))
-            return Fail("cannot open " + priceFileName_ + " of " + symbol + ": " + LastFileError());
-    }
-    rebuild_ = std::make_unique<DirectoryChange>(directory_);
-    if (rebuild_->BeginStaged(priceFileName_) == Result::Ok &&
-        priceFile_.Create(rebuild_->StagedPath(priceFileName_), declared.layout) &&
-        priceFile_.CopyPermissionsFrom(path))
+    std::string problem;
+    if (prices_.Begin(directory_, PriceFileOf(*place), symbol, declared.layout, create,
+                      BarsRefusal(symbol, declared), problem))
         return Result::Ok;
-    const std::string reason = LastFileError();
-    priceFile_.Close();
-    rebuild_.reset();
-    staging_ = false;
-    return Fail("cannot create a new " + priceFileName_ + " for " + symbol + ": " + reason);
+    return Fail(problem);
 }
 
 std::string StoreWriter::PriceFileOf(const EntryPlace& place) const {
@@ -635,49 +614,24 @@ Result StoreWriter::RequireWholeIndex() {
 }
 
 Result StoreWriter::ClosePriceFile() {
-    if (!priceFile_.IsOpen()) return Result::Ok;
-    const Result result = FinishPriceFile();
-    priceFile_.Close();
-    staging_ = priceChanged_ = priceWriteFailed_ = false;
-    return result;
-}
-
-Result StoreWriter::FinishPriceFile() {
-    // Bars a failed append wrote but could not count are cut off first, as
-    // the next opener would after a crash.
-    if (priceChanged_ && !priceFile_.DropUncountedTail()) {
-        const std::string reason = LastFileError();
-        priceFile_.Close();
-        open_ = false;  // the intent record stays for the next opener
-        return Fail("cannot finish " + priceFileName_ + ": " + reason);
-    }
-    const auto first = priceFile_.FirstBarDate();
-    const auto last = priceFile_.LastBarDate();
-    const auto setDates = [&](const std::string& name) {
-        return !first || !last || WriteEntryDates(name, *first, *last);
+    if (!prices_.IsOpen()) return Result::Ok;
+    std::string problem;
+    const auto setDates = [this](const std::string& name, std::int32_t first, std::int32_t last) {
+        return WriteEntryDates(name, first, last);
     };
-    if (staging_) {
-        std::unique_ptr<DirectoryChange> change = std::move(rebuild_);
-        if (priceWriteFailed_ || !priceFile_.Sync()) {
-            const std::string reason = LastFileError();
-            priceFile_.Close();
-            change.reset();  // drops the new file
-            return Fail("the new " + priceFileName_ + " was not written whole (" + reason +
-                        "); the old one is kept");
-        }
-        priceFile_.Close();
-        change->RefreshDates(priceFileName_);
-        std::string problem;
-        if (change->Commit(problem, setDates, false) == Result::Ok) return Result::Ok;
-        ReloadIndex();
-        return Fail(problem);
+    switch (prices_.Finish(setDates, problem)) {
+        case PriceWriteSession::End::Done:
+            return Result::Ok;
+        case PriceWriteSession::End::Failed:
+            break;
+        case PriceWriteSession::End::IndexStale:
+            ReloadIndex();
+            break;
+        case PriceWriteSession::End::DirectoryLeft:
+            open_ = false;  // the intent record stays for the next opener
+            break;
     }
-    if (!priceChanged_) return Result::Ok;
-    priceFile_.Close();
-    if (setDates(priceFileName_) && priceGuard_->Remove() == Result::Ok) return Result::Ok;
-    const std::string reason = LastFileError();
-    ReloadIndex();
-    return Fail("cannot set the dates of " + priceFileName_ + ": " + reason);
+    return Fail(problem);
 }
 
 // The entry's dates, in memory and in place in its index records.
@@ -704,35 +658,17 @@ Result StoreWriter::AppendBar(const PriceBar& bar) {
 }
 
 Result StoreWriter::AppendBars(std::span<const PriceBar> bars) {
-    if (!priceFile_.IsOpen()) return Fail("no price file is open");
-    if (bars.empty()) return Result::Ok;
-    if (!barsRefused_.empty()) return Fail(barsRefused_);
-    if (BeginPriceChange() != Result::Ok) return Result::Failed;
-    if (priceFile_.AppendMany(bars)) return Result::Ok;
-    priceWriteFailed_ = true;
-    return Fail("cannot write to " + priceFileName_ + ": " + LastFileError());
+    if (!prices_.IsOpen()) return Fail("no price file is open");
+    if (prices_.StartsChange() && !bars.empty() && !open_) return Fail("the directory is not open");
+    std::string problem;
+    return prices_.Append(bars, problem) ? Result::Ok : Fail(problem);
 }
 
 Result StoreWriter::OverwriteLastBar(const PriceBar& bar) {
-    if (!priceFile_.IsOpen()) return Fail("no price file is open");
-    if (!barsRefused_.empty()) return Fail(barsRefused_);
-    if (BeginPriceChange() != Result::Ok) return Result::Failed;
-    if (priceFile_.OverwriteLast(bar)) return Result::Ok;
-    priceWriteFailed_ = true;
-    return Fail("cannot write to " + priceFileName_ + ": " + LastFileError());
-}
-
-// Bars written in place are covered by an intent record, so that a crash
-// before the entry's dates follow them leaves the next opener to set them.
-Result StoreWriter::BeginPriceChange() {
-    if (staging_ || priceChanged_) return Result::Ok;
-    if (!open_) return Fail("the directory is not open");
-    priceGuard_.emplace(directory_);
-    if (priceGuard_->Write({{IntentRecord::Verb::Dates, priceFileName_, ""}}, true, false) !=
-        Result::Ok)
-        return Fail("cannot write " + std::string(kIntentName) + ": " + LastFileError());
-    priceChanged_ = true;
-    return Result::Ok;
+    if (!prices_.IsOpen()) return Fail("no price file is open");
+    if (prices_.StartsChange() && !open_) return Fail("the directory is not open");
+    std::string problem;
+    return prices_.OverwriteLast(bar, problem) ? Result::Ok : Fail(problem);
 }
 
 // After a change that may not have gone through: the disk is the truth. An
@@ -747,11 +683,11 @@ void StoreWriter::ReloadIndex() {
 }
 
 std::optional<std::int32_t> StoreWriter::GetFirstBarDate() {
-    return priceFile_.FirstBarDate();
+    return prices_.FirstBarDate();
 }
 
 std::optional<std::int32_t> StoreWriter::GetLastBarDate() {
-    return priceFile_.LastBarDate();
+    return prices_.LastBarDate();
 }
 
 Result StoreWriter::Fail(const std::string& what) {

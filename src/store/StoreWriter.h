@@ -18,6 +18,7 @@
 #include "store/IndexSet.h"
 #include "store/PriceBar.h"
 #include "store/PriceFile.h"
+#include "store/PriceWriteSession.h"
 #include "store/Result.h"
 
 namespace corvane {
@@ -173,8 +174,6 @@ private:
     Result Fail(const std::string& what);
     Result NotFound(const std::string& symbol);
     Result Refuse(const std::string& text);
-    Result FinishPriceFile();
-    Result BeginPriceChange();
     void ReloadIndex();
     std::string PriceFileOf(const EntryPlace& place) const;
 
@@ -195,14 +194,7 @@ private:
     std::string failure_;
     bool failureShown_ = false;
 
-    PriceFile priceFile_;
-    std::string priceFileName_;  // of the open price file, as the entry names it
-    bool staging_ = false;       // the open file is a rebuild beside the old one
-    bool priceWriteFailed_ = false;
-    std::string barsRefused_;                   // why no bar may be written to the open file
-    bool priceChanged_ = false;                 // bars written in place, under an intent record
-    std::unique_ptr<DirectoryChange> rebuild_;  // the change that puts a rebuilt file in place
-    std::optional<IntentRecord> priceGuard_;    // covers bars written in place
+    PriceWriteSession prices_;  // the price file open for writing
 };
 
 }  // namespace corvane

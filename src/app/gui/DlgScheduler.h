@@ -30,7 +30,6 @@ public:
     const TaskTable& Tasks() const { return tasks_; }
     // The slot whose details are shown.
     std::optional<std::size_t> CurrentSlot() const { return current_; }
-    QTreeWidget& TaskList() const { return *list_; }
 
     void OnNew();
     void OnAccept();

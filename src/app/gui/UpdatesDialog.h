@@ -23,7 +23,6 @@ public:
     UpdatesDialog(HttpClient& http, const std::string& makerUrl, int versionNumber, Prompt& prompt,
                   std::function<void(const QUrl&)> openUrl, QWidget* parent = nullptr);
 
-    const std::optional<UpdateOffer>& Offer() const { return offer_; }
     QString ResultText() const;
 
 private:

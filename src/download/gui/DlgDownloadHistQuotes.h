@@ -44,7 +44,6 @@ public:
     void OnGetQuotes();
     // True once a run has ended (whatever Cancel did meanwhile).
     bool Ran() const { return ran_; }
-    bool CancelPressed() const { return cancelled_; }
     void reject() override;
 
 private:

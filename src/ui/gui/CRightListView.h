@@ -65,7 +65,6 @@ public:
     std::vector<SecurityRecord> SelectedSecurities() const;
     // Adds to the selection every row whose symbol is exactly one of `symbols`.
     void SelectSymbols(const std::vector<std::string>& symbols);
-    int SortColumn() const { return sortColumn_; }
     bool SortAscending() const { return ascending_; }
     ListRowsModel& Model() const { return *model_; }
     QTreeView& DetailsView() const { return *details_; }

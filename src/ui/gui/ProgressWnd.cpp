@@ -84,13 +84,11 @@ void ProgressWnd::SetLayout(int textLines, int width) {
 void ProgressWnd::Place(QWidget* owner) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(640, 480);
-    if (rememberPosition_) {
-        const int x = settings_.ReadInt("Settings", "X", -1);
-        const int y = settings_.ReadInt("Settings", "Y", -1);
-        if (x >= 0 && x < screenSize.width() && y >= 0 && y < screenSize.height()) {
-            move(x, y);
-            return;
-        }
+    const int x = settings_.ReadInt("Settings", "X", -1);
+    const int y = settings_.ReadInt("Settings", "Y", -1);
+    if (x >= 0 && x < screenSize.width() && y >= 0 && y < screenSize.height()) {
+        move(x, y);
+        return;
     }
     const QRect area = owner ? owner->frameGeometry() : QRect(QPoint(0, 0), screenSize);
     move(area.center() - QPoint(width() / 2, height() / 2));
@@ -185,10 +183,8 @@ void ProgressWnd::closeEvent(QCloseEvent* event) {
 
 void ProgressWnd::CloseProgressWindow() {
     if (!open_) return;
-    if (rememberPosition_) {
-        settings_.WriteInt("Settings", "X", pos().x());
-        settings_.WriteInt("Settings", "Y", pos().y());
-    }
+    settings_.WriteInt("Settings", "X", pos().x());
+    settings_.WriteInt("Settings", "Y", pos().y());
     if (modal_) {
         modal_ = false;
         if (mainWindow_) mainWindow_->setEnabled(true);

@@ -44,9 +44,7 @@ public:
     bool IsCancelled() const { return cancelled_; }
     void CloseProgressWindow();
 
-    void SetRememberPosition(bool remember) { rememberPosition_ = remember; }
     bool IsOpen() const { return open_; }
-    bool IsModal() const { return modal_; }
     QString BaseTitle() const { return title_; }
     QPushButton& CancelButton() const { return *cancelButton_; }
     QLabel& MessageLabel() const { return *message_; }
@@ -87,7 +85,6 @@ private:
     bool open_ = false;
     bool cancelled_ = false;
     bool modal_ = false;
-    bool rememberPosition_ = true;
     bool escapeCancels_ = false;
     int position_ = 0;
     int lastPercent_ = 0;

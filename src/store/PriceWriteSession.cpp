@@ -1,0 +1,124 @@
+#include "store/PriceWriteSession.h"
+
+#include "platform/NativeFile.h"
+#include "store/DirectoryFiles.h"
+
+namespace corvane {
+
+bool PriceWriteSession::Begin(const std::filesystem::path& directory, const std::string& fileName,
+                              const std::string& symbol, RecordLayout layout, bool rebuild,
+                              std::string refusal, std::string& problem) {
+    Reset();
+    if (rebuild && !refusal.empty()) {
+        problem = refusal;
+        return false;
+    }
+    directory_ = directory;
+    fileName_ = fileName;
+    refusal_ = std::move(refusal);
+    const std::filesystem::path path = directory / fileName;
+    if (!rebuild) {
+        if (file_.Open(path, StoreFile::Mode::Update, layout)) return true;
+        problem = "cannot open " + fileName + " of " + symbol + ": " + LastFileError();
+        return false;
+    }
+    // The old file must be one we may change; the new one goes beside it.
+    {
+        NativeFile old;
+        if (PathExists(path) && !old.Open(path, NativeFile::Mode::Update)) {
+            problem = "cannot open " + fileName + " of " + symbol + ": " + LastFileError();
+            return false;
+        }
+    }
+    rebuild_ = std::make_unique<DirectoryChange>(directory);
+    if (rebuild_->BeginStaged(fileName) == Result::Ok &&
+        file_.Create(rebuild_->StagedPath(fileName), layout) && file_.CopyPermissionsFrom(path))
+        return true;
+    problem = "cannot create a new " + fileName + " for " + symbol + ": " + LastFileError();
+    Reset();
+    return false;
+}
+
+bool PriceWriteSession::Append(std::span<const PriceBar> bars, std::string& problem) {
+    if (bars.empty()) return true;
+    if (!refusal_.empty()) {
+        problem = refusal_;
+        return false;
+    }
+    if (!Guard(problem)) return false;
+    if (file_.AppendMany(bars)) return true;
+    writeFailed_ = true;
+    problem = "cannot write to " + fileName_ + ": " + LastFileError();
+    return false;
+}
+
+bool PriceWriteSession::OverwriteLast(const PriceBar& bar, std::string& problem) {
+    if (!refusal_.empty()) {
+        problem = refusal_;
+        return false;
+    }
+    if (!Guard(problem)) return false;
+    if (file_.OverwriteLast(bar)) return true;
+    writeFailed_ = true;
+    problem = "cannot write to " + fileName_ + ": " + LastFileError();
+    return false;
+}
+
+// Bars written in place are covered by an intent record, so that a crash
+// before the entry's dates follow them leaves the next opener to set them.
+bool PriceWriteSession::Guard(std::string& problem) {
+    if (rebuild_ || changed_) return true;
+    guard_.emplace(directory_);
+    if (guard_->Write({{IntentRecord::Verb::Dates, fileName_, ""}}, true, false) != Result::Ok) {
+        problem = "cannot write " + std::string(kIntentName) + ": " + LastFileError();
+        return false;
+    }
+    changed_ = true;
+    return true;
+}
+
+PriceWriteSession::End PriceWriteSession::Finish(const DateSetter& setDates, std::string& problem) {
+    const auto end = [&](End how) {
+        Reset();
+        return how;
+    };
+    // Bars a failed append wrote but could not count are cut off first, as
+    // the next opener would after a crash.
+    if (changed_ && !file_.DropUncountedTail()) {
+        problem = "cannot finish " + fileName_ + ": " + LastFileError();
+        return end(End::DirectoryLeft);
+    }
+    const auto first = file_.FirstBarDate();
+    const auto last = file_.LastBarDate();
+    const auto datesFollow = [&](const std::string& name) {
+        return !first || !last || setDates(name, *first, *last);
+    };
+    if (rebuild_) {
+        std::unique_ptr<DirectoryChange> change = std::move(rebuild_);
+        if (writeFailed_ || !file_.Sync()) {
+            problem = "the new " + fileName_ + " was not written whole (" + LastFileError() +
+                      "); the old one is kept";
+            file_.Close();
+            change.reset();  // drops the new file
+            return end(End::Failed);
+        }
+        file_.Close();
+        change->RefreshDates(fileName_);
+        return end(change->Commit(problem, datesFollow, false) == Result::Ok ? End::Done
+                                                                             : End::IndexStale);
+    }
+    if (!changed_) return end(End::Done);
+    file_.Close();
+    if (datesFollow(fileName_) && guard_->Remove() == Result::Ok) return end(End::Done);
+    problem = "cannot set the dates of " + fileName_ + ": " + LastFileError();
+    return end(End::IndexStale);
+}
+
+void PriceWriteSession::Reset() {
+    file_.Close();
+    rebuild_.reset();
+    changed_ = writeFailed_ = false;
+    refusal_.clear();
+}
+
+}  // namespace corvane
