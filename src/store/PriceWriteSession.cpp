@@ -40,25 +40,20 @@ bool PriceWriteSession::Begin(const std::filesystem::path& directory, const std:
 }
 
 bool PriceWriteSession::Append(std::span<const PriceBar> bars, std::string& problem) {
-    if (bars.empty()) return true;
-    if (!refusal_.empty()) {
-        problem = refusal_;
-        return false;
-    }
-    if (!Guard(problem)) return false;
-    if (file_.AppendMany(bars)) return true;
-    writeFailed_ = true;
-    problem = "cannot write to " + fileName_ + ": " + LastFileError();
-    return false;
+    return bars.empty() || Write([&] { return file_.AppendMany(bars); }, problem);
 }
 
 bool PriceWriteSession::OverwriteLast(const PriceBar& bar, std::string& problem) {
+    return Write([&] { return file_.OverwriteLast(bar); }, problem);
+}
+
+bool PriceWriteSession::Write(const std::function<bool()>& write, std::string& problem) {
     if (!refusal_.empty()) {
         problem = refusal_;
         return false;
     }
     if (!Guard(problem)) return false;
-    if (file_.OverwriteLast(bar)) return true;
+    if (write()) return true;
     writeFailed_ = true;
     problem = "cannot write to " + fileName_ + ": " + LastFileError();
     return false;

@@ -58,6 +58,8 @@ public:
     }
 
 private:
+    // Runs a write after the checks every write passes; a failed one spoils a rebuild.
+    bool Write(const std::function<bool()>& write, std::string& problem);
     bool Guard(std::string& problem);
     void Reset();
 
