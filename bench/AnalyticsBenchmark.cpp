@@ -12,9 +12,8 @@
 #include "analytics/MarketBreadth.h"
 #include "bench/BenchDirectory.h"
 #include "platform/CurlHttpClient.h"
-#include "store/StoreReader.h"
-
 #include "platform/Progress.h"
+#include "store/StoreReader.h"
 
 namespace corvane {
 namespace {

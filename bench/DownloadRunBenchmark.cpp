@@ -17,9 +17,8 @@
 #include "download/CDownloader.h"
 #include "platform/CalendarDate.h"
 #include "platform/CurlHttpClient.h"
-#include "support/GatewayProcess.h"
-
 #include "platform/Progress.h"
+#include "support/GatewayProcess.h"
 
 namespace corvane {
 namespace {

@@ -8,11 +8,10 @@
 #include "download/ServiceSettings.h"
 #include "platform/CalendarDate.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/Progress.h"
 #include "store/DirectoryFiles.h"
 #include "store/StoreMessages.h"
 #include "store/StoreReader.h"
-
-#include "platform/Progress.h"
 
 namespace corvane {
 namespace {

@@ -9,9 +9,9 @@
 #include "download/ServiceSettings.h"
 #include "platform/CalendarDate.h"
 #include "platform/CurlHttpClient.h"
-#include "store/StoreReader.h"
-
 #include "platform/Progress.h"
+#include "store/StoreMessages.h"
+#include "store/StoreReader.h"
 
 namespace corvane {
 namespace {
@@ -67,11 +67,16 @@ std::optional<RunOptions> ReadRunOptions(const CommandLine& line, CliContext& co
     return options;
 }
 
-int PrintReport(CliContext& context, const std::filesystem::path& path) {
+// False, after saying so, when the report cannot be read or printed whole.
+bool PrintReport(CliContext& context, const std::filesystem::path& path) {
     std::ifstream report(path);
     std::string text;
     while (std::getline(report, text)) context.out << text << '\n';
-    return kExitOk;
+    if (report.bad() || !context.out.flush()) {
+        context.err << "corvane-cli: the report " << path.string() << " could not be printed\n";
+        return false;
+    }
+    return true;
 }
 
 int Run(CliContext& context, const RunOptions& options, const std::string& directory,
@@ -89,8 +94,8 @@ int Run(CliContext& context, const RunOptions& options, const std::string& direc
     // Up to date and stopped runs alike leave a report worth printing.
     const Result result =
         downloader.RunDownload(symbols, options.from, options.to, options.period, progress);
-    if (std::filesystem::exists(reportPath)) PrintReport(context, reportPath);
-    return result == Result::Ok ? kExitOk : kExitFailure;
+    const bool printed = !std::filesystem::exists(reportPath) || PrintReport(context, reportPath);
+    return result == Result::Ok && printed ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -122,7 +127,15 @@ int BatchCommand(const CommandLine& line, CliContext& context) {
     if (!services) return kExitFailure;
     options->services = *services;
     BatchTable batch;
+    bool allThere = true;
     for (const std::string& directory : words) {
+        // Told and left out; the other directories still download.
+        if (!StoreReader::IsDataDirectory(directory)) {
+            context.prompt.Show(NotDataDirectoryText(directory), kAppCaption, PromptIcon::Warning,
+                                PromptButtons::Ok);
+            allThere = false;
+            continue;
+        }
         BatchEntry& slot = batch.slots[batch.filled++];
         std::filesystem::path path(directory);
         if (path.has_filename() == false) path = path.parent_path();
@@ -132,7 +145,9 @@ int BatchCommand(const CommandLine& line, CliContext& context) {
         slot.symbols = AllSymbols(directory, context.prompt);
         slot.count = static_cast<int>(std::count(slot.symbols.begin(), slot.symbols.end(), ' '));
     }
-    return Run(context, *options, words[0], "", &batch, false);
+    if (batch.filled == 0) return kExitFailure;
+    const int status = Run(context, *options, batch.slots[0].path, "", &batch, false);
+    return allThere ? status : kExitFailure;
 }
 
 }  // namespace corvane

@@ -12,9 +12,8 @@
 #include "download/DownloadReport.h"
 #include "download/ServiceSettings.h"
 #include "platform/CurlHttpClient.h"
-#include "platform/UserPaths.h"
-
 #include "platform/Progress.h"
+#include "platform/UserPaths.h"
 
 namespace corvane {
 namespace {

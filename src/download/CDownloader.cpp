@@ -371,9 +371,12 @@ bool CDownloader::MergeRows(const std::string& symbol, const std::vector<History
     }
     if (mode == DownloadMode::Overwrite) {
         const RebuildSeam seam = KeepStoredHistory(stored, appended);
-        appended.insert(appended.begin(), seam.before.begin(), seam.before.end());
-        appended.insert(appended.end(), seam.after.begin(), seam.after.end());
-        if (seam.unscaled) reportNote_ = "stored bars kept unscaled: no day in common";
+        appended = RebuiltHistory(seam, appended);
+        if (seam.Kept() > 0)
+            reportNote_ =
+                std::to_string(seam.Kept()) +
+                (seam.Kept() == 1 ? " stored bar kept" : " stored bars kept") +
+                (seam.unscaled ? " unscaled: no day in common" : " that the answer lacks");
     }
     // One write for all new bars.
     if (written == Result::Ok) written = writer.AppendBars(appended);

@@ -78,7 +78,6 @@ public:
                    const std::vector<PriceBar>& stored = {});
     bool PumpMessages() { return pump_.PumpMessages(); }
 
-
 private:
     struct RunState;
     int ProcessSecurity(const std::string& symbol, std::int32_t start, std::int32_t end,

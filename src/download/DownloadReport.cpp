@@ -17,9 +17,12 @@ bool DownloadReport::Create(const std::filesystem::path& path, const LocalDateTi
     std::filesystem::create_directories(path.parent_path(), error);
     file_ = std::fopen(path.c_str(), "w");
     if (file_ == nullptr) return false;
-    std::fprintf(file_, "%d/%d/%d\n", runDate.month, runDate.day, runDate.year);
-    std::fflush(file_);
-    return true;
+    // A report without its date line would read its first security as the date.
+    const bool written =
+        std::fprintf(file_, "%d/%d/%d\n", runDate.month, runDate.day, runDate.year) >= 0 &&
+        std::fflush(file_) == 0;
+    if (!written) Close();
+    return written;
 }
 
 bool DownloadReport::AddLine(const std::string& symbol, int result, const std::string& note) {

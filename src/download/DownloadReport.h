@@ -20,7 +20,8 @@ public:
     DownloadReport(const DownloadReport&) = delete;
     DownloadReport& operator=(const DownloadReport&) = delete;
 
-    // Creates (truncates) the file, its folder too; false when it cannot.
+    // Creates (truncates) the file, its folder too, and writes the run's date
+    // line; false when either cannot be done.
     [[nodiscard]] bool Create(const std::filesystem::path& path, const LocalDateTime& runDate);
     // A note, when there is one, follows as a third field. False when the
     // line did not reach the file.

@@ -1,6 +1,7 @@
 #include "download/RebuildSeam.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -51,6 +52,18 @@ RebuildSeam KeepStoredHistory(const std::vector<PriceBar>& stored,
         seam.before = Scaled({stored.begin(), beforeEnd}, ratio);
         seam.unscaled = seam.unscaled || !ratio;
     }
+    // Days inside the answer's range that it lacks, each at the scale of the
+    // last common day before it (the first after it, when none is before).
+    std::optional<float> ratio = RatioAt(beforeEnd, afterBegin, freshClose);
+    for (auto it = beforeEnd; it != afterBegin; ++it) {
+        const auto common = freshClose.find(it->date);
+        if (common != freshClose.end()) {
+            ratio = it->close == 0 ? std::nullopt : std::optional(common->second / it->close);
+            continue;
+        }
+        seam.within.push_back(Scaled({*it}, ratio).front());
+        seam.unscaled = seam.unscaled || !ratio;
+    }
     if (afterBegin != stored.end()) {
         const auto ratio =
             RatioAt(std::make_reverse_iterator(afterBegin), stored.rend(), freshClose);
@@ -58,6 +71,16 @@ RebuildSeam KeepStoredHistory(const std::vector<PriceBar>& stored,
         seam.unscaled = seam.unscaled || !ratio;
     }
     return seam;
+}
+
+std::vector<PriceBar> RebuiltHistory(const RebuildSeam& seam, const std::vector<PriceBar>& fresh) {
+    std::vector<PriceBar> bars = seam.before;
+    bars.reserve(seam.Kept() + fresh.size());
+    std::merge(fresh.begin(), fresh.end(), seam.within.begin(), seam.within.end(),
+               std::back_inserter(bars),
+               [](const PriceBar& a, const PriceBar& b) { return a.date < b.date; });
+    bars.insert(bars.end(), seam.after.begin(), seam.after.end());
+    return bars;
 }
 
 }  // namespace corvane

@@ -7,18 +7,24 @@
 namespace corvane {
 
 // What a rebuild keeps of the stored history that its answer does not cover:
-// the stored bars before the answer's first day and after its last, rescaled
-// to the answer's adjustment by the ratio of the new and the stored close on
-// the nearest day both hold. The service may no longer have the old days, and
-// a rebuild must not cost them.
+// the stored bars before the answer's first day and after its last, and those
+// between on days the answer lacks, each rescaled to the answer's adjustment
+// by the ratio of the new and the stored close on the nearest day both hold
+// (the nearest before it, for a day inside the answer's range). The service
+// may no longer have those days, and a rebuild must not cost them.
 struct RebuildSeam {
     std::vector<PriceBar> before;  // go in front of the new bars
+    std::vector<PriceBar> within;  // go between them, by date
     std::vector<PriceBar> after;   // go after them
     bool unscaled = false;         // kept bars that no common day could scale
+
+    std::size_t Kept() const { return before.size() + within.size() + after.size(); }
 };
 
 // Both lists in ascending date order (CYYMMDD dates).
 RebuildSeam KeepStoredHistory(const std::vector<PriceBar>& stored,
                               const std::vector<PriceBar>& fresh);
+// The rebuilt history: the kept bars and the new ones in date order.
+std::vector<PriceBar> RebuiltHistory(const RebuildSeam& seam, const std::vector<PriceBar>& fresh);
 
 }  // namespace corvane

@@ -37,4 +37,8 @@ char UpperCase(char c);
 // Comparison of two byte strings without regard to the case of their Latin-1 letters.
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// Whether the text holds a control character (tab, line break, escape, ...):
+// in a symbol or name it would break every list and reach a terminal.
+bool HoldsControlCharacter(std::string_view text);
+
 }  // namespace corvane

@@ -406,6 +406,37 @@ void ReconcileLowFiles(IndexSet& index, std::vector<std::string>& done,
         done.push_back(masterName + ": records put in the order of " + emasterName);
 }
 
+// Header counts of price files that claim more bars than they hold, set from
+// the records, when those pass the check; the entry's dates then follow its
+// bars. A count below the records is left: those records are what a crash
+// left uncounted, and the next writer drops them.
+void MendPriceCounts(const std::filesystem::path& directory, const IndexSet& index,
+                     DirectoryChange& change, std::vector<std::string>& done) {
+    for (const auto& [place, entry] : index.Entries()) {
+        if (!index.Layout(place).problem.empty()) continue;
+        const std::filesystem::path path = FindFile(directory, entry.PriceFileName());
+        const auto bytes = OnDisk(path);
+        const std::size_t recordSize = entry.layout.RecordSize();
+        if (!bytes || bytes->size() < recordSize) continue;
+        const std::size_t present = bytes->size() / recordSize - 1;
+        const int declared = static_cast<std::int16_t>(DecodeU16(*bytes, p::kCount)) - 1;
+        // A size of no whole number of records, or bars that fail the check,
+        // say the file is read by a layout it was not written in: no guess.
+        if (declared <= static_cast<int>(present) || present > p::kMaxRecords ||
+            bytes->size() % recordSize != 0)
+            continue;
+        PriceFileState state;
+        CheckBars(entry, *bytes, present, state);
+        if (!state.faults.empty()) continue;
+        std::array<std::uint8_t, 2> count{};
+        EncodeU16(count, 0, static_cast<std::uint16_t>(present + 1));
+        change.Patch(NameOf(path), p::kCount, count);
+        change.RefreshDates(NameOf(path));
+        done.push_back(Label(entry) + ": header count set to " + std::to_string(present) +
+                       " bars from the records");
+    }
+}
+
 // Index dates from the bars, for every entry whose bars pass the check:
 // bars misread by a wrong layout must never date an entry.
 void MendDates(const std::filesystem::path& directory, IndexSet& index,
@@ -537,6 +568,7 @@ RepairReport RepairStore(const std::filesystem::path& directory, std::chrono::mi
                                                               : index.xmaster;
         change.Rewrite(NameOf(*path), *before, image.Bytes());
     }
+    MendPriceCounts(directory, index, change, report.done);
     const auto fromDisk = [&](const std::string& name) {
         return RefreshEntryDates(directory, name) == Result::Ok;
     };

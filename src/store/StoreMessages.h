@@ -8,6 +8,8 @@ inline constexpr const char* kStoreCaption = "Vaultix";
 inline constexpr const char* kCanNotFindSecurity = "Can not find security: ";
 inline constexpr const char* kCanNotOpenSecurityFile = "Can not open security file.";
 inline constexpr const char* kSecurityExists = "Security already exists: ";
+inline constexpr const char* kControlCharacters =
+    "a symbol or name cannot hold control characters (tab, line break, escape)";
 
 // What is said of a directory that cannot be used, by the writer, the run,
 // the main window and corvane-cli alike.

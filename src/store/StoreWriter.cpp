@@ -195,6 +195,8 @@ Result StoreWriter::AddSecurityWithDates(const std::string& symbol, const std::s
     if (!open_) return Fail("the directory is not open");
     if (prices_.IsOpen()) return Fail("a price file is still open");
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
+    if (HoldsControlCharacter(symbol) || HoldsControlCharacter(name))
+        return Fail(kControlCharacters);
     // Two entries with one symbol would hide the second from every lookup.
     if (Lookup().FindSymbol(symbol)) return Fail(kSecurityExists + symbol);
     const std::optional<Slot> slot = ChooseSlot();
@@ -376,6 +378,11 @@ Result StoreWriter::RenameSecurity(const std::string& currentSymbol, const std::
         return Refuse(kSecurityExists + newSymbol);
     const auto place = Lookup().FindSymbol(currentSymbol);
     if (!place) return NotFound(currentSymbol);
+    // What other programs stored stays renameable; only new text is judged.
+    const SecurityRecord entry = EntryAt(*place);
+    if ((newSymbol != entry.symbol && HoldsControlCharacter(newSymbol)) ||
+        (newName != entry.name && HoldsControlCharacter(newName)))
+        return Fail(kControlCharacters);
     IndexSet index = index_;
     if (place->extended) {
         SetXmasterText(index.xmaster.Record(place->index), newSymbol, newName);

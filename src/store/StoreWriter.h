@@ -80,7 +80,8 @@ public:
     Result CreateDirectory(const std::filesystem::path& directory);
 
     // New entry dated two years before today. Fails, creating nothing, when
-    // no file number is free or the symbol is there already.
+    // no file number is free, the symbol is there already, or the symbol or
+    // name holds a control character.
     Result AddSecurity(const std::string& symbol, const std::string& name, char periodicity);
     // Dates as YYYYMMDD or CYYMMDD; outPath receives the new price file's
     // path. A copy of another directory's security keeps its record layout.
@@ -88,7 +89,8 @@ public:
                                 char periodicity, std::int32_t firstDate, std::int32_t lastDate,
                                 std::filesystem::path& outPath,
                                 RecordLayout layout = RecordLayout::Standard());
-    // Refused, with a message, when another entry already has newSymbol.
+    // Refused, with a message, when another entry already has newSymbol;
+    // refused when the new symbol or name brings a control character.
     Result RenameSecurity(const std::string& currentSymbol, const std::string& newName,
                           const std::string& newSymbol);
     Result DeleteSecurity(const std::string& symbol);

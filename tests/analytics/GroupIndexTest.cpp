@@ -4,14 +4,13 @@
 
 #include "analytics/GroupIndex.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/Progress.h"
 #include "store/StoreReader.h"
 #include "store/StoreWriter.h"
 #include "support/FixedClock.h"
 #include "support/GatewayProcess.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempDir.h"
-
-#include "platform/Progress.h"
 
 namespace corvane::test {
 namespace {

@@ -9,6 +9,7 @@
 #include "analytics/MarketBreadth.h"
 #include "analytics/SelectionAnalysis.h"
 #include "platform/CalendarDate.h"
+#include "platform/Progress.h"
 #include "store/Coding.h"
 #include "store/StoreReader.h"
 #include "store/StoreWriter.h"
@@ -16,8 +17,6 @@
 #include "support/FixedClock.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempDir.h"
-
-#include "platform/Progress.h"
 
 namespace corvane::test {
 namespace {

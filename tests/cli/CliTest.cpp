@@ -64,6 +64,24 @@ TEST_F(CliTest, BarsOfEveryLayoutWithTheTimeOfIntradayOnes) {
               "20050103\t120000\t11.25\t13.25\t10.25\t11.75\t1010\t501\n");
 }
 
+TEST_F(CliTest, ControlCharactersStayOutOfSymbolsAndNames) {
+    ASSERT_EQ(Cli({"add", Dir(), "IBM", "Intl Business Machines"}).status, 0);
+    const std::string list = Cli({"list", Dir()}).out;
+    // (A symbol with white space in it is a usage error before it reaches the store.)
+    const std::vector<std::vector<std::string>> commands = {
+        {"add", Dir(), "A\x01B"},
+        {"add", Dir(), "AB", "Line\nbreak"},
+        {"add", Dir(), "ESC", "\x1b[31mred"},
+        {"rename", Dir(), "IBM", "IBM\x7f", "IBM"},
+        {"rename", Dir(), "IBM", "IBM", "Name\r"}};
+    for (const std::vector<std::string>& command : commands) {
+        const CliRun run = Cli(command);
+        EXPECT_EQ(run.status, 1) << command[2];
+        EXPECT_NE(run.err.find("cannot hold control characters"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Cli({"list", Dir()}).out, list);
+}
+
 TEST_F(CliTest, FailuresGoToStandardErrorWithTheirCaption) {
     test::CopyDirectory(test::TestDataDir() / "metastock/atem-equis-b", dir_.Path());
     const CliRun missing = Cli({"bars", Dir(), "NOPE"});
@@ -122,7 +140,23 @@ TEST_F(CliTest, DownloadAndBatchPrintTheReport) {
     EXPECT_EQ(batch.status, 0) << batch.err;
     EXPECT_NE(batch.out.find("\nMSFT,"), std::string::npos);
     EXPECT_NE(batch.out.find("\nMCD,"), std::string::npos);
+    // A folder that is missing, or no data directory, is named; the others still download.
+    const std::string missing = (dir_ / "missing").string();
+    const CliRun partly = Cli({"batch", missing, Dir(), "--services", gateway.BaseUrl()});
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_NE(partly.err.find("Directory " + missing + " is not a data directory."),
+              std::string::npos)
+        << partly.err;
+    EXPECT_NE(partly.out.find("\nMSFT,"), std::string::npos);
     EXPECT_EQ(Cli({"download", Dir(), "--period", "hourly"}).status, 2);
+    // Standard output that takes nothing: the run is not reported, so it fails.
+    std::ostream nowhere(nullptr);
+    std::ostringstream err;
+    EXPECT_EQ(RunCli({"download", Dir(), "--from", "2013-10-01", "--to", "20131031", "--services",
+                      gateway.BaseUrl()},
+                     nowhere, err),
+              1);
+    EXPECT_NE(err.str().find("could not be printed"), std::string::npos) << err.str();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -304,13 +305,15 @@ TEST_F(DownloadRunTest, ARebuildKeepsTheStoredDaysItsAnswerLacks) {
         const char* note;
     };
     const Case cases[] = {
-        {"overlapping, rescaled at the seam", 19950103, 20000131, 19990104, ""},
+        {"overlapping, rescaled at the seam", 19950103, 20000131, 19990104,
+         " stored bars kept that the answer lacks"},
         {"no day in common, kept as stored", 19950103, 19951229, 19990104,
-         ",stored bars kept unscaled: no day in common"},
+         " stored bars kept unscaled: no day in common"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string symbol = c.note[0] ? "AAPL" : "MSFT";
+        const bool overlapping = c.storedTo > c.rebuildFrom;
+        const std::string symbol = overlapping ? "MSFT" : "AAPL";
         AddSecurity(symbol);
         Run(symbol, c.storedFrom, c.storedTo, Periodicity::Daily, "20131107", true);
         const auto stored = Bars(symbol);
@@ -327,7 +330,7 @@ TEST_F(DownloadRunTest, ARebuildKeepsTheStoredDaysItsAnswerLacks) {
         for (std::size_t k = 0; k < kept; ++k) EXPECT_EQ(rebuilt[k].date, stored[k].date);
         EXPECT_GT(ToLongDate(rebuilt[kept].date), ToLongDate(rebuilt[kept - 1].date));
         EXPECT_EQ(ToLongDate(Entry(symbol).firstDate), ToLongDate(stored.front().date));
-        if (c.note[0] == '\0') {
+        if (overlapping) {
             // The day-to-day move across the seam is the stored one.
             const float storedMove = stored[kept].close / stored[kept - 1].close;
             const float rebuiltMove = rebuilt[kept].close / rebuilt[kept - 1].close;
@@ -336,6 +339,35 @@ TEST_F(DownloadRunTest, ARebuildKeepsTheStoredDaysItsAnswerLacks) {
             EXPECT_EQ(rebuilt.front().close, stored.front().close);
         }
     }
+}
+
+// A stored day inside the answer's range that the service lacks (here a
+// Saturday another program wrote) is kept by a rebuild, and the report says so.
+TEST_F(DownloadRunTest, ARebuildKeepsTheStoredDaysInsideItsAnswerThatItLacks) {
+    AddSecurity("MSFT");
+    Run("MSFT", 20130101, 20131031);
+    std::vector<PriceBar> bars = Bars("MSFT");
+    const auto friday = std::find_if(bars.begin(), bars.end(),
+                                     [](const PriceBar& bar) { return bar.date == 1130607; });
+    ASSERT_NE(friday, bars.end());
+    PriceBar saturday = *friday;
+    saturday.date = 1130608;
+    bars.insert(friday + 1, saturday);
+    {
+        StoreWriter writer(prompt_, clock_);
+        ASSERT_EQ(writer.Open(Dir()), Result::Ok);
+        ASSERT_EQ(writer.OpenPriceFileForWrite("MSFT", true), Result::Ok);
+        ASSERT_EQ(writer.AppendBars(bars), Result::Ok);
+        ASSERT_EQ(writer.ClosePriceFile(), Result::Ok);
+    }
+    EXPECT_THAT(Run("MSFT", 20130101, 20131031, Periodicity::Daily, "20131107", true),
+                ElementsAre(testing::EndsWith(",1 stored bar kept that the answer lacks")));
+    const auto rebuilt = Bars("MSFT");
+    ASSERT_EQ(rebuilt.size(), bars.size());
+    EXPECT_TRUE(std::any_of(rebuilt.begin(), rebuilt.end(),
+                            [](const PriceBar& bar) { return bar.date == 1130608; }));
+    for (std::size_t k = 1; k < rebuilt.size(); ++k)
+        EXPECT_GT(rebuilt[k].date, rebuilt[k - 1].date);
 }
 
 TEST_F(DownloadRunTest, EmptyAnswerNeverEmptiesAPriceFile) {
@@ -433,14 +465,18 @@ TEST_F(DownloadRunTest, ScheduledRunCanBeCancelledBetweenSecurities) {
 
 TEST_F(DownloadRunTest, ReportThatCannotBeCreatedStopsTheRunBeforeItStarts) {
     AddSecurity("MSFT");
-    CDownloader downloader(http_, prompt_, clock_, pump_, AllAt("http://127.0.0.1:9"),
-                           home_.Path());  // a folder stands where the file should go
-    downloader.SetDirectory(Dir());
-    EXPECT_EQ(downloader.RunDownload("MSFT", 20130101, 20131031, Periodicity::Daily, progress_),
-              Result::Failed);
-    EXPECT_TRUE(http_.urls.empty());
-    ASSERT_EQ(prompt_.shown.size(), 1u);
-    EXPECT_THAT(prompt_.shown[0].text, HasSubstr(home_.Path().string()));
+    // A folder stands where the file should go; a full disk takes no date line.
+    for (const std::filesystem::path& report : {home_.Path(), std::filesystem::path("/dev/full")}) {
+        SCOPED_TRACE(report.string());
+        prompt_.shown.clear();
+        CDownloader downloader(http_, prompt_, clock_, pump_, AllAt("http://127.0.0.1:9"), report);
+        downloader.SetDirectory(Dir());
+        EXPECT_EQ(downloader.RunDownload("MSFT", 20130101, 20131031, Periodicity::Daily, progress_),
+                  Result::Failed);
+        EXPECT_TRUE(http_.urls.empty());
+        ASSERT_EQ(prompt_.shown.size(), 1u);
+        EXPECT_THAT(prompt_.shown[0].text, HasSubstr(report.string()));
+    }
 }
 
 }  // namespace

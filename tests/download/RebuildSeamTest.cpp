@@ -79,5 +79,23 @@ TEST(RebuildSeamTest, KeepsWhatTheAnswerDoesNotReachAtTheAnswersScale) {
     }
 }
 
+// Stored days inside the answer's range that the answer lacks stay, at the
+// scale of the common day before them (after them, before the first).
+TEST(RebuildSeamTest, KeepsTheDaysInsideTheAnswerThatItLacks) {
+    const std::vector<PriceBar> stored = {Bar(1050103, 10), Bar(1050104, 12), Bar(1050105, 14),
+                                          Bar(1050106, 16), Bar(1050107, 18), Bar(1050110, 20)};
+    // A split halved the prices up to the 6th; the 7th came after it.
+    const std::vector<PriceBar> fresh = {Bar(1050104, 6), Bar(1050106, 8), Bar(1050110, 20)};
+    const RebuildSeam seam = KeepStoredHistory(stored, fresh);
+    EXPECT_EQ(Dates(seam.before), std::vector<int>{1050103});
+    EXPECT_EQ(Dates(seam.within), (std::vector<int>{1050105, 1050107}));
+    EXPECT_FLOAT_EQ(seam.within[0].close, 7);  // at the 4th's scale
+    EXPECT_FLOAT_EQ(seam.within[1].close, 9);  // at the 6th's
+    EXPECT_EQ(seam.Kept(), 3u);
+    EXPECT_FALSE(seam.unscaled);
+    EXPECT_EQ(Dates(RebuiltHistory(seam, fresh)),
+              (std::vector<int>{1050103, 1050104, 1050105, 1050106, 1050107, 1050110}));
+}
+
 }  // namespace
 }  // namespace corvane

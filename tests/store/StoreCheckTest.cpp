@@ -111,6 +111,8 @@ const Damage kDamages[] = {
      "Xmaster: its two record counts differ (5 and 207)", true, true},
     {"index dates off their bars", [](auto& t) { t.SetU32("Xmaster", 150 + 116, 20200101); },
      "RCF (F256.MWD): index dates 20100105-20200101, bars 20100105-20100709", false, true},
+    {"price file header overstates its bars", [](auto& t) { t.SetU16("F3.DAT", 2, 500); },
+     "(F3.DAT): its header counts 499 bars", false, true},
     {"orphan price file",
      [](auto& t) { WriteBytes(t.PathOf("F999.MWD"), std::vector<std::uint8_t>(28, 0)); },
      "F999.MWD: no entry names this price file", false, false},

@@ -181,7 +181,8 @@ TEST_F(StoreWriterTest, NoFreeFileNumberCreatesNothing) {
 
 TEST_F(StoreWriterTest, LongAndOddTextStaysInsideItsField) {
     CreateAndOpen();
-    const std::string symbol = std::string("SYM\xff\x01\x20", 6) + "ABCDEFGHIJKLMNOP";
+    // Control characters are refused (below); other bytes are kept as they are.
+    const std::string symbol = std::string("SYM\xff\x80\x20", 6) + "ABCDEFGHIJKLMNOP";
     const std::string name(40, '\xe9');
     ASSERT_EQ(writer_.AddSecurity(symbol, name, 'D'), Result::Ok);
     AddSecurities(1);
