@@ -197,13 +197,18 @@ const char* IndexSymbol(IndexType type) {
 
 IndexSelection ReadIndexSelection(const std::vector<SelectionRow>& rows) {
     IndexSelection selection;
+    bool dated = false;
     for (const SelectionRow& row : rows) {
-        selection.symbolList += " " + row.symbol;
-        if (selection.selectedCount == 0 || row.firstDate > selection.commonFirstDate)
-            selection.commonFirstDate = row.firstDate;
-        if (selection.selectedCount == 0 || row.lastDate < selection.commonLastDate)
-            selection.commonLastDate = row.lastDate;
         ++selection.selectedCount;
+        selection.symbolList += " " + row.symbol;
+        // Calculated series take no part, nor their dates: an index over its
+        // own earlier output would lose a day and rescale itself at every run.
+        if (IsCalculatedSeries(row.symbol)) continue;
+        if (!dated || row.firstDate > selection.commonFirstDate)
+            selection.commonFirstDate = row.firstDate;
+        if (!dated || row.lastDate < selection.commonLastDate)
+            selection.commonLastDate = row.lastDate;
+        dated = true;
     }
     selection.countText = "Number of selected symbols: " + std::to_string(selection.selectedCount);
     if (!rows.empty()) {

@@ -253,6 +253,11 @@ TEST_F(CliTest, BreadthAndIndexOverDownloadedHistory) {
     for (const char* series :
          {"#ADV\t", "#DECL\t", "#UNCH\t", "#HIGHS\t", "#LOWS\t", "#EQ_INDEX\t"})
         EXPECT_NE(list.find(series), std::string::npos) << series;
+    // Over all securities, again and again: the index never reads its own output.
+    ASSERT_EQ(Cli({"index", Dir(), "--type", "equal"}).status, 0);
+    const std::string bars = Cli({"bars", Dir(), "#EQ_INDEX"}).out;
+    ASSERT_EQ(Cli({"index", Dir(), "--type", "equal"}).status, 0);
+    EXPECT_EQ(Cli({"bars", Dir(), "#EQ_INDEX"}).out, bars);
     EXPECT_EQ(Cli({"breadth", Dir(), "--from", "20131031", "--to", "20130201"}).status, 1);
     EXPECT_EQ(Cli({"index", Dir(), "--type", "median"}).status, 2);
 }
