@@ -7,6 +7,7 @@
 #include "platform/NativeFile.h"
 #include "store/DirectoryFiles.h"
 #include "store/IndexSet.h"
+#include "store/Layout.h"
 #include "store/PriceFile.h"
 
 namespace corvane {
@@ -21,16 +22,27 @@ std::string Describe(const std::string& what) {
     return what + ": " + LastFileError();
 }
 
+// The largest record a change writes: every index file rewritten whole, in
+// hexadecimal, with room to spare. A larger one is no record of ours.
+constexpr std::uint64_t kMaxIntentBytes = 8 * layout::kMaxIndexFileBytes;
+
 struct ReadRecord {
     std::vector<IntentRecord::Step> steps;
     bool complete = false;
+    std::string refused;  // why the record is not acted on
 };
 
 ReadRecord ReadIntent(const std::filesystem::path& path) {
     ReadRecord record;
     NativeFile file;
     if (!file.Open(path, NativeFile::Mode::Read)) return record;
-    std::string text(static_cast<std::size_t>(file.Size().value_or(0)), '\0');
+    const std::uint64_t size = file.Size().value_or(0);
+    if (size > kMaxIntentBytes) {
+        record.refused = std::string(kIntentName) + " holds " + std::to_string(size) +
+                         " bytes, more than any change writes";
+        return record;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
     if (!file.ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())))
         return record;
     std::istringstream lines(text);
@@ -277,6 +289,10 @@ Result FinishInterruptedChange(const std::filesystem::path& directory, std::stri
     const std::filesystem::path path = directory / kIntentName;
     if (!HasInterruptedChange(directory)) return Result::Ok;
     const ReadRecord record = ReadIntent(path);
+    if (!record.refused.empty()) {
+        problem = record.refused;
+        return Result::Failed;
+    }
     const auto refresh = [&](const std::string& name) {
         return RefreshEntryDates(directory, name) == Result::Ok;
     };

@@ -329,6 +329,23 @@ TEST_F(StoreSafetyTest, AnIntentRecordNeverReachesOutsideItsDirectory) {
     EXPECT_TRUE(fs::exists(data / "F1.DAT"));
 }
 
+// A record far larger than any change writes is refused unread: reading it
+// whole would exhaust the memory of every program that opens the directory.
+TEST_F(StoreSafetyTest, AnOversizedIntentRecordIsRefusedUnread) {
+    MakeDataDir(dir_.Path(), {{"S1", "One", 3}});
+    const std::string header = "corvane-intent 1\n";
+    WriteBytes(dir_ / "CORVANE.INTENT", std::vector<std::uint8_t>(header.begin(), header.end()));
+    fs::resize_file(dir_ / "CORVANE.INTENT", std::uintmax_t{4} << 30);  // sparse: no disk used
+    StoreWriter writer(prompt_, clock_);
+    EXPECT_EQ(writer.Open(dir_.Path()), Result::Failed);
+    EXPECT_NE(writer.OpenFailureMessage().find(
+                  "CORVANE.INTENT holds 4294967296 bytes, more than any change writes"),
+              std::string::npos)
+        << writer.OpenFailureMessage();
+    EXPECT_EQ(ReadEntries(dir_.Path()).size(), 1u);  // readers still read
+    EXPECT_EQ(fs::file_size(dir_ / "CORVANE.INTENT"), std::uintmax_t{4} << 30);
+}
+
 TEST_F(StoreSafetyTest, AMovedEntryWithoutAPriceFileNeverInheritsTheDeletedOnes) {
     std::vector<StoredSecurity> full;
     for (int i = 1; i <= 255; ++i) full.push_back({"S" + std::to_string(i), "", i == 10 ? 5 : 0});
