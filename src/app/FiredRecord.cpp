@@ -30,7 +30,7 @@ std::optional<LocalMinute> ParseMinute(const std::string& text) {
 }
 
 TaskClaim Failure(std::string failure, std::vector<std::size_t> missed = {}) {
-    return TaskClaim{Result::Failed, std::move(failure), {}, std::move(missed)};
+    return TaskClaim{Result::Failed, std::move(failure), {}, std::move(missed), {}};
 }
 
 std::optional<std::string> ReadText(const std::filesystem::path& path) {
@@ -127,10 +127,20 @@ TaskClaim ClaimDueTasks(const std::filesystem::path& folder, const TaskTable& ta
     DirectoryLock lock;
     if (!lock.Acquire(folder, DirectoryLock::Kind::Exclusive, kLockWait))
         return Failure(where + " is kept by another program");
-    const std::optional<std::string> before = ReadText(folder / kFileName);
-    if (!before) return Failure(where + " cannot be read: " + LastFileError());
-    FiredRecord record = ParseFiredRecord(*before);
+    std::optional<std::string> before = ReadText(folder / kFileName);
     TaskClaim claim;
+    if (!before) {
+        // Set aside and made anew, so that no scheduled run waits on a hand
+        // edit; the new record starts as a first check does.
+        const std::string reason = LastFileError();
+        const std::filesystem::path aside = folder / (std::string(kFileName) + ".unreadable");
+        if (!RenameFile(folder / kFileName, aside))
+            return Failure(where + " cannot be read: " + reason);
+        claim.note = where + " could not be read (" + reason +
+                     ") and was made anew; the old one is " + aside.string();
+        before = std::string();
+    }
+    FiredRecord record = ParseFiredRecord(*before);
     claim.slots = TakeDueTasks(record, tasks, armed, now);
     const std::string after = FormatFiredRecord(record);
     if (after != *before && !ReplaceText(folder, after))

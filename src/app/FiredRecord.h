@@ -53,12 +53,15 @@ struct TaskClaim {
     std::string failure;              // why the record could not be read or written
     std::vector<std::size_t> slots;   // this caller fires them; no other will for their minute
     std::vector<std::size_t> missed;  // due, but left unclaimed by the failure
+    std::string note;                 // what was done to a record that could not be read
 };
 
 // One check against the record file in `folder`, read, changed and replaced
 // in one step under the folder's lock, so two programs checking in the same
-// minute never claim the same firing. On failure nothing is claimed and the
-// record is left as it was: a later check catches the task up.
+// minute never claim the same firing. A record that cannot be read (too
+// large, no regular file) is set aside beside it and made anew, as `note`
+// says. On failure nothing is claimed and the record is left as it was: a
+// later check catches the task up.
 TaskClaim ClaimDueTasks(const std::filesystem::path& folder, const TaskTable& tasks,
                         const SlotMask& armed, const LocalDateTime& now);
 // The record as it stands; an empty one when there is no file yet, nothing

@@ -51,6 +51,8 @@ int RunDueTasks(const TaskTable& tasks, const CommandLine& line, CliContext& con
         context.prompt.Show(text, kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
         return kExitFailure;
     }
+    if (!claim.note.empty())
+        context.prompt.Show(claim.note + ".", kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
     // Nothing due starts nothing: cron runs this every minute.
     if (claim.slots.empty()) return kExitOk;
     const auto found = CommandServices(line, context);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <set>
 
 #include "app/FiredRecord.h"
@@ -195,6 +197,27 @@ TEST_F(FiredRecordTest, ARecordThatCannotBeReplacedClaimsNothingAndIsCaughtUp) {
     EXPECT_EQ(ClaimDueTasks(dir_.Path(), tasks_, armed_, At(11, 18, 0)).result, Result::Failed);
     DisarmFileFaults();
     EXPECT_EQ(Firings({At(11, 18, 1), At(11, 18, 2)}), 1);
+}
+
+// A record no scheduler could read (too large, a folder) is set aside and
+// made anew, with a word, instead of stopping every scheduled run.
+TEST_F(FiredRecordTest, AnUnreadableRecordIsSetAsideAndMadeAnew) {
+    const std::vector<std::function<void()>> spoil = {
+        [this] { std::filesystem::create_directory(dir_ / "fired.txt"); },
+        [this] { test::WriteBytes(dir_ / "fired.txt", std::vector<std::uint8_t>(100000, 'x')); }};
+    for (const auto& make : spoil) {
+        std::filesystem::remove_all(dir_ / "fired.txt");
+        std::filesystem::remove_all(dir_ / "fired.txt.unreadable");
+        make();
+        const TaskClaim claim = ClaimDueTasks(dir_.Path(), tasks_, armed_, At(8, 18, 0));
+        ASSERT_EQ(claim.result, Result::Ok) << claim.failure;
+        EXPECT_EQ(claim.slots, std::vector<std::size_t>{2});
+        EXPECT_NE(claim.note.find("could not be read"), std::string::npos) << claim.note;
+        EXPECT_NE(claim.note.find("was made anew"), std::string::npos) << claim.note;
+        EXPECT_TRUE(std::filesystem::exists(dir_ / "fired.txt.unreadable"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "fired.txt"));
+        EXPECT_EQ(Firings({At(8, 18, 1)}), 0);  // the new record holds the firing
+    }
 }
 
 TEST_F(FiredRecordTest, AGarbledRecordIsReadForWhatItHolds) {

@@ -58,6 +58,7 @@ void TaskTimers::Check() {
         return;
     }
     failureTold_ = false;
+    if (!claim.note.empty() && hooks_.tell) hooks_.tell(claim.note + ".");
     for (std::size_t slot : claim.slots)
         if (std::find(held_.begin(), held_.end(), slot) == held_.end()) held_.push_back(slot);
     FireHeld();
