@@ -45,6 +45,18 @@ std::optional<std::string> ReadText(const std::filesystem::path& path) {
     return text;
 }
 
+// Why the record at `path` can never be read, or nothing when it might be.
+std::optional<std::string> NeverReadable(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (error) return std::nullopt;
+    if (!std::filesystem::is_regular_file(status)) return "it is no regular file";
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error && size > kMaxFileSize)
+        return "it holds " + std::to_string(size) + " bytes, more than a record ever does";
+    return std::nullopt;
+}
+
 // Written beside, put on the disk, then renamed over the old one: a crash
 // leaves the old record or the new one, never a part of either. Once renamed
 // every program reads the new record, so a folder that will not sync does not
@@ -130,13 +142,15 @@ TaskClaim ClaimDueTasks(const std::filesystem::path& folder, const TaskTable& ta
     std::optional<std::string> before = ReadText(folder / kFileName);
     TaskClaim claim;
     if (!before) {
-        // Set aside and made anew, so that no scheduled run waits on a hand
-        // edit; the new record starts as a first check does.
         const std::string reason = LastFileError();
+        // One no scheduler could ever read is set aside and made anew, so that
+        // no scheduled run waits on a hand edit; the new record starts as a
+        // first check does. A passing failure is left to the next check.
+        const std::optional<std::string> never = NeverReadable(folder / kFileName);
         const std::filesystem::path aside = folder / (std::string(kFileName) + ".unreadable");
-        if (!RenameFile(folder / kFileName, aside))
+        if (!never || !RenameFile(folder / kFileName, aside))
             return Failure(where + " cannot be read: " + reason);
-        claim.note = where + " could not be read (" + reason +
+        claim.note = where + " could not be read (" + *never +
                      ") and was made anew; the old one is " + aside.string();
         before = std::string();
     }

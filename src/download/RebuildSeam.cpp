@@ -52,15 +52,20 @@ RebuildSeam KeepStoredHistory(const std::vector<PriceBar>& stored,
         seam.before = Scaled({stored.begin(), beforeEnd}, ratio);
         seam.unscaled = seam.unscaled || !ratio;
     }
-    // Days inside the answer's range that it lacks, each at the scale of the
-    // last common day before it (the first after it, when none is before).
-    std::optional<float> ratio = RatioAt(beforeEnd, afterBegin, freshClose);
+    // Days inside the answer's range that it lacks, between two stored days
+    // it has, each at the scale of the day before. Where the neighbours are
+    // not common days the stored dates are not the service's (weeks dated on
+    // another weekday, days shifted by a time zone): the answer replaces them.
+    std::optional<float> ratio;
     for (auto it = beforeEnd; it != afterBegin; ++it) {
         const auto common = freshClose.find(it->date);
         if (common != freshClose.end()) {
             ratio = it->close == 0 ? std::nullopt : std::optional(common->second / it->close);
             continue;
         }
+        const bool between = it != stored.begin() && freshClose.count(std::prev(it)->date) &&
+                             std::next(it) != stored.end() && freshClose.count(std::next(it)->date);
+        if (!between) continue;
         seam.within.push_back(Scaled({*it}, ratio).front());
         seam.unscaled = seam.unscaled || !ratio;
     }

@@ -7,11 +7,11 @@
 namespace corvane {
 
 // What a rebuild keeps of the stored history that its answer does not cover:
-// the stored bars before the answer's first day and after its last, and those
-// between on days the answer lacks, each rescaled to the answer's adjustment
-// by the ratio of the new and the stored close on the nearest day both hold
-// (the nearest before it, for a day inside the answer's range). The service
-// may no longer have those days, and a rebuild must not cost them.
+// the stored bars before the answer's first day and after its last, and a
+// day inside its range that it lacks between two stored days it has, each
+// rescaled to the answer's adjustment by the ratio of the new and the stored
+// close on the nearest day both hold (the day before, inside the range). The
+// service may no longer have those days, and a rebuild must not cost them.
 struct RebuildSeam {
     std::vector<PriceBar> before;  // go in front of the new bars
     std::vector<PriceBar> within;  // go between them, by date

@@ -317,9 +317,11 @@ Result RefreshEntryDates(const std::filesystem::path& directory, const std::stri
     if (index.Load(directory, &handles) != Result::Ok) return Result::Failed;
     const auto place = index.FindPriceFile(fileName);
     if (!place) return Result::Ok;  // the entry has gone since
+    // Records read by a layout in doubt would be cut and dated wrongly.
+    const DeclaredLayout declared = index.Layout(*place);
+    if (!declared.problem.empty()) return Result::Ok;
     PriceFile prices;
-    if (!prices.Open(FindFile(directory, fileName), StoreFile::Mode::Update,
-                     index.Layout(*place).layout))
+    if (!prices.Open(FindFile(directory, fileName), StoreFile::Mode::Update, declared.layout))
         return PathExists(FindFile(directory, fileName)) ? Result::Failed : Result::Ok;
     if (!prices.DropUncountedTail()) return Result::Failed;
     const auto first = prices.FirstBarDate();

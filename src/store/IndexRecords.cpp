@@ -117,7 +117,9 @@ SecurityRecord DecodeEmasterRecord(std::span<const std::uint8_t> record) {
     security.lastDate = TruncateToInt(DecodeIeee(record, e::kLastDate));
     security.fileNumber = DecodeU16(record, e::kFileNumber);
     security.fieldCount = static_cast<std::int8_t>(record[e::kFieldCount]);
-    security.layout = EmasterLayout(record).layout;
+    const DeclaredLayout declared = EmasterLayout(record);
+    security.layout = declared.layout;
+    security.layoutInDoubt = !declared.problem.empty();
     security.extended = false;
     return security;
 }
@@ -130,7 +132,9 @@ SecurityRecord DecodeXmasterRecord(std::span<const std::uint8_t> record) {
     security.lastDate = static_cast<std::int32_t>(DecodeU32(record, x::kLastDate));
     security.firstDate = XmasterFirstDate(record, security.lastDate);
     security.fileNumber = DecodeU16(record, x::kFileNumber);
-    security.layout = XmasterLayout(record).layout;
+    const DeclaredLayout declared = XmasterLayout(record);
+    security.layout = declared.layout;
+    security.layoutInDoubt = !declared.problem.empty();
     security.fieldCount = security.layout.FieldCount();
     security.extended = true;
     return security;
@@ -158,6 +162,12 @@ DeclaredLayout EmasterLayout(std::span<const std::uint8_t> record) {
     const auto byCount = RecordLayout::FromCount(count);
     const auto byBits = RecordLayout::FromBits(bits);
     if (byCount && (bits == 0 || byBits == byCount)) return {*byCount, ""};
+    // Readers that go by MASTER take the count's own fields, not these.
+    if (byBits && byCount && byBits->FieldCount() == count)
+        return {*byBits, "its index declares the field set " + HexByte(bits) + " (" +
+                             byBits->Describe() + "), but " + std::to_string(count) +
+                             " price fields, which readers that go by MASTER take as " +
+                             byCount->Describe()};
     if (byBits && byBits->FieldCount() == count) return {*byBits, ""};
     const std::string declared = "its index declares " + std::to_string(count) + " price fields";
     if (byCount)

@@ -18,6 +18,7 @@ struct SecurityRecord {
     std::uint16_t fileNumber = 0;
     int fieldCount = 7;                              // as the index declares it
     RecordLayout layout = RecordLayout::Standard();  // what its price records hold
+    bool layoutInDoubt = false;  // its index records contradict themselves on the layout
     bool extended = false;
 
     std::string PriceFileName() const;

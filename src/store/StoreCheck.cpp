@@ -441,7 +441,12 @@ void MendPriceCounts(const std::filesystem::path& directory, const IndexSet& ind
 // bars misread by a wrong layout must never date an entry.
 void MendDates(const std::filesystem::path& directory, IndexSet& index,
                std::vector<std::string>& done) {
+    // While MASTER and EMASTER disagree, MASTER's record i may be another
+    // security's: no low entry's dates are written then.
+    std::vector<std::string> outOfStep;
+    CheckLowInStep(index, outOfStep);
     for (const auto& [place, entry] : index.Entries()) {
+        if (!place.extended && !outOfStep.empty()) continue;
         const PriceFileState state = InspectPrices(directory, entry, index.Layout(place).problem);
         if (!state.faults.empty() || !state.barDates) continue;
         const auto [first, last] = *state.barDates;

@@ -443,6 +443,13 @@ Result StoreWriter::DeleteSecurity(const std::string& symbol) {
     index.StampCounts();
     const bool moveExtended = index.hasXmaster && index.xmaster.Count() > 0;
     if (moveExtended) {
+        // The moved entry's low records would state a layout as sure.
+        const DeclaredLayout layout = XmasterLayout(index.xmaster.Record(0));
+        if (!layout.problem.empty())
+            return Fail("the record layout of " +
+                        index.Entry(EntryPlace{std::nullopt, 0, true}).symbol +
+                        ", which would take the freed place, is in doubt (" + layout.problem +
+                        "); run corvane-cli check");
         // The moved entry's file replaces the deleted one's in one rename.
         const SecurityRecord moved = index.Entry(EntryPlace{std::nullopt, 0, true});
         const std::filesystem::path movedFile = FindFile(directory_, moved.PriceFileName());

@@ -47,7 +47,8 @@ bool IsPriceFileName(const std::string& name) {
 
 // The record layout of the stored security the line describes: the line
 // names a price file of a data directory, and that directory's entry with
-// the line's symbol has exactly that price file. Nothing when it does not.
+// the line's symbol has exactly that price file, in a layout its index does
+// not contradict. Nothing when it does not.
 std::optional<RecordLayout> StoredLayout(const TransferLine& line) {
     const fs::path path(line.priceFilePath);
     if (!path.is_absolute() || !IsPriceFileName(path.filename().string())) return std::nullopt;
@@ -57,8 +58,10 @@ std::optional<RecordLayout> StoredLayout(const TransferLine& line) {
     if (!StoreReader::IsDataDirectory(directory) || reader.Open(directory) != Result::Ok)
         return std::nullopt;
     std::optional<RecordLayout> layout;
+    // A layout in doubt would be copied as a sure one.
     if (reader.SeekSymbol(line.symbol) &&
-        EqualsNoCase(reader.GetPriceFileName(), path.filename().string()))
+        EqualsNoCase(reader.GetPriceFileName(), path.filename().string()) &&
+        !reader.CurrentSecurity().layoutInDoubt)
         layout = reader.GetLayout();
     reader.Close();
     return layout;

@@ -3,6 +3,7 @@
 #include "store/Coding.h"
 #include "store/RecordLayout.h"
 #include "store/StoreCheck.h"
+#include "support/DataDirBuilder.h"
 #include "support/DirectoryCheck.h"
 #include "support/HandMadeDirectory.h"
 #include "support/StoreFixture.h"
@@ -232,22 +233,57 @@ TEST(LayoutMoveTest, AnExtendedEntryMovedIntoTheLowFilesTakesItsLayout) {
     EXPECT_EQ(emaster[e + 7], kSixFields);
     EXPECT_EQ(DecodeAllBars(dir.Path()).at("XSIX"), bars);
     EXPECT_EQ(CheckDirectory(dir.Path()), std::vector<std::string>{});
+
+    // A first extended entry whose field set holds no date would move down
+    // as a sure seven-field entry: the delete is refused, nothing changes.
+    TempDir doubtful;
+    WriteHandMadeDirectory(doubtful.Path(), low,
+                           {{"XBAD", "No date bit", 0x3E, DistinctBars(30, 20060102)}});
+    const auto xmaster = ReadBytes(doubtful.Path() / "XMASTER");
+    ASSERT_EQ(writer.Open(doubtful.Path()), Result::Ok);
+    EXPECT_EQ(writer.DeleteSecurity("L1"), Result::Failed);
+    EXPECT_NE(writer.LastFailure().find("XBAD, which would take the freed place, is in doubt"),
+              std::string::npos)
+        << writer.LastFailure();
+    writer.Close();
+    EXPECT_EQ(ReadBytes(doubtful.Path() / "XMASTER"), xmaster);
+    EXPECT_EQ(ReadEntries(doubtful.Path()).size(), 256u);
 }
 
 TEST_F(LayoutDirectoryTest, ALayoutTheIndexContradictsIsReportedAndNeverWritten) {
-    // SIX: seven fields declared beside the bit set of six.
-    SetU16("EMASTER", 192 * 2 + 6, kSixFields << 8 | 7);
+    struct Case {
+        std::uint16_t countAndBits;  // EMASTER offsets 6 and 7 of SIX
+        const char* finding;
+    };
+    const Case cases[] = {
+        {kSixFields << 8 | 7,
+         "SIX (F2.DAT): its index declares 7 price fields but the field set 0x3F (date, open, "
+         "high, low, close, volume)"},
+        // Six fields by count and by bit set, but not the same six.
+        {0x5F << 8 | 6,
+         "SIX (F2.DAT): its index declares the field set 0x5F (date, high, low, close, volume, "
+         "open interest), but 6 price fields"},
+    };
+    const auto emaster = Bytes("EMASTER");
     const auto bytes = Bytes("F2.DAT");
-    EXPECT_THAT(CheckStore(Dir()).findings,
-                Contains(HasSubstr("SIX (F2.DAT): its index declares 7 price fields but the "
-                                   "field set 0x3F (date, open, high, low, close, volume)")));
-    ASSERT_EQ(writer_.Open(Dir()), Result::Ok);
-    ASSERT_EQ(writer_.OpenPriceFileForWrite("SIX", false), Result::Ok);
-    EXPECT_EQ(writer_.AppendBar(MakeBar(1070102, 5)), Result::Failed);
-    EXPECT_THAT(writer_.LastFailure(), HasSubstr("the record layout of SIX is in doubt"));
-    (void)writer_.ClosePriceFile();
-    writer_.Close();
-    EXPECT_EQ(Bytes("F2.DAT"), bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finding);
+        WriteBytes(PathOf("EMASTER"), emaster);
+        SetU16("EMASTER", 192 * 2 + 6, c.countAndBits);
+        EXPECT_THAT(CheckStore(Dir()).findings, Contains(HasSubstr(c.finding)));
+        ASSERT_EQ(writer_.Open(Dir()), Result::Ok);
+        ASSERT_EQ(writer_.OpenPriceFileForWrite("SIX", false), Result::Ok);
+        EXPECT_EQ(writer_.AppendBar(MakeBar(1070102, 5)), Result::Failed);
+        EXPECT_THAT(writer_.LastFailure(), HasSubstr("the record layout of SIX is in doubt"));
+        (void)writer_.ClosePriceFile();
+        writer_.Close();
+        EXPECT_EQ(Bytes("F2.DAT"), bytes);
+        // Readers say so, and a paste refuses to copy it as if it were sure.
+        EXPECT_EQ(reader_.Open(Dir()), Result::Ok);
+        EXPECT_TRUE(reader_.SeekSymbol("SIX"));
+        EXPECT_TRUE(reader_.CurrentSecurity().layoutInDoubt);
+        reader_.Close();
+    }
 }
 
 // A price file read by a layout it was not written in gives bars that fail

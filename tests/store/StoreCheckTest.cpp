@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <bit>
 #include <set>
 
 #include "platform/FileFaults.h"
@@ -315,9 +317,13 @@ const Disagreement kDisagreements[] = {
      true, "MONC (F3.DAT): added to EMASTER from MASTER"},
     {"MASTER missing", [](auto& t) { fs::remove(t.PathOf("MASTER")); }, true,
      "MASTER: 5 records added from EMASTER"},
+    // With a date off its bars too: no low entry is dated while the files disagree.
     {"the two name other symbols on one price file",
-     [](auto& t) { t.RenameInEmaster(3, "OTHER", 3); }, false,
-     "MASTER names MONC (F3.DAT), EMASTER OTHER (F3.DAT): both are left as they are"},
+     [](auto& t) {
+         t.RenameInEmaster(3, "OTHER", 3);
+         t.SetU32("EMASTER", 192 * 5 + 72, std::bit_cast<std::uint32_t>(1050201.0f));
+     },
+     false, "MASTER names MONC (F3.DAT), EMASTER OTHER (F3.DAT): both are left as they are"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DisagreementTest, ::testing::ValuesIn(kDisagreements),
