@@ -47,10 +47,12 @@ NativeFile& NativeFile::operator=(NativeFile&& other) noexcept {
 
 bool NativeFile::Open(const std::filesystem::path& path, Mode mode) {
     Close();
-    if (mode != Mode::Read && !FileChangeAllowed(path)) return Fail();
+    const bool reading = mode == Mode::Read || mode == Mode::ReadHere;
+    if (!reading && !FileChangeAllowed(path)) return Fail();
     // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer.
     int flags = O_CLOEXEC | O_NONBLOCK;
     if (mode == Mode::Read) flags |= O_RDONLY;
+    if (mode == Mode::ReadHere) flags |= O_RDONLY | O_NOFOLLOW;
     // Writes never go through a symbolic link to a file elsewhere.
     if (mode == Mode::Update) flags |= O_RDWR | O_NOFOLLOW;
     if (mode == Mode::CreateNew) flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
@@ -179,6 +181,14 @@ bool PathExists(const std::filesystem::path& path) {
 bool IsRegularFile(const std::filesystem::path& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+FileKind KindOf(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return FileKind::Missing;
+    if (S_ISLNK(status.st_mode)) return FileKind::SymbolicLink;
+    if (!S_ISREG(status.st_mode)) return FileKind::Other;
+    return status.st_nlink > 1 ? FileKind::HardLinked : FileKind::Regular;
 }
 
 std::string LastFileError() {

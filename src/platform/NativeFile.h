@@ -17,6 +17,7 @@ class NativeFile {
 public:
     enum class Mode {
         Read,
+        ReadHere,   // read; never through a symbolic link
         Update,     // an existing file, read and written; never through a symbolic link
         CreateNew,  // a file that must not exist yet; never follows a symbolic link
         OwnFile,    // a file of our own, opened or created; never through a symbolic link
@@ -60,6 +61,9 @@ private:
 // A name that exists in any form, a dangling symbolic link included.
 bool PathExists(const std::filesystem::path& path);
 bool IsRegularFile(const std::filesystem::path& path);
+// What a name is, the name itself and not what a symbolic link points to.
+enum class FileKind { Missing, Regular, HardLinked, SymbolicLink, Other };
+FileKind KindOf(const std::filesystem::path& path);
 
 // Why the last failed file operation of this thread failed ("No space left on device").
 std::string LastFileError();

@@ -29,13 +29,40 @@ constexpr std::uint64_t kMaxIntentBytes = 8 * layout::kMaxIndexFileBytes;
 struct ReadRecord {
     std::vector<IntentRecord::Step> steps;
     bool complete = false;
-    std::string refused;  // why the record is not acted on
+    std::string refused;  // why the record is not acted on, and may be set aside
+    std::string failure;  // why it could not be read this time
 };
 
+std::string KindText(FileKind kind) {
+    switch (kind) {
+        case FileKind::SymbolicLink:
+            return "a symbolic link";
+        case FileKind::HardLinked:
+            return "a file with other names (hard links)";
+        case FileKind::Other:
+            return "not a regular file";
+        case FileKind::Missing:
+        case FileKind::Regular:
+            break;
+    }
+    return "a regular file";
+}
+
+// Opened without following links: a record that is a link, a folder or a
+// device, or that shares its content with a file elsewhere, is no record of ours.
 ReadRecord ReadIntent(const std::filesystem::path& path) {
     ReadRecord record;
+    const FileKind kind = KindOf(path);
+    if (kind == FileKind::Missing) return record;
+    if (kind != FileKind::Regular) {
+        record.refused = std::string(kIntentName) + " is " + KindText(kind);
+        return record;
+    }
     NativeFile file;
-    if (!file.Open(path, NativeFile::Mode::Read)) return record;
+    if (!file.Open(path, NativeFile::Mode::ReadHere)) {
+        record.failure = Describe(std::string("cannot read ") + kIntentName);
+        return record;
+    }
     const std::uint64_t size = file.Size().value_or(0);
     if (size > kMaxIntentBytes) {
         record.refused = std::string(kIntentName) + " holds " + std::to_string(size) +
@@ -43,8 +70,10 @@ ReadRecord ReadIntent(const std::filesystem::path& path) {
         return record;
     }
     std::string text(static_cast<std::size_t>(size), '\0');
-    if (!file.ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())))
+    if (!file.ReadAt(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()))) {
+        record.failure = Describe(std::string("cannot read ") + kIntentName);
         return record;
+    }
     std::istringstream lines(text);
     std::string line;
     if (!std::getline(lines, line) || line != kIntentHeader) return record;
@@ -124,20 +153,29 @@ private:
     std::map<std::string, NativeFile> files_;
 };
 
-bool Patch(PatchedFiles& files, const IntentRecord::Step& step, std::string& problem) {
+struct PatchBytes {
+    std::uint64_t offset = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A patch step's offset and bytes; none when the step is damaged.
+std::optional<PatchBytes> PatchOf(const IntentRecord::Step& step) {
     const std::size_t space = step.second.find(' ');
     const auto offset = ToOffset(step.second.substr(0, space));
-    const auto bytes =
-        space == std::string::npos ? std::nullopt : FromHex(step.second.substr(space + 1));
-    const bool fits = offset && bytes && *offset + bytes->size() <= layout::kMaxIndexFileBytes;
-    if (step.verb == Verb::Size ? !ToOffset(step.second) : !fits) {
-        problem = "a damaged step in " + std::string(kIntentName) + " for " + step.first;
-        return false;
-    }
+    auto bytes = space == std::string::npos ? std::nullopt : FromHex(step.second.substr(space + 1));
+    if (!offset || !bytes || *offset + bytes->size() > layout::kMaxIndexFileBytes)
+        return std::nullopt;
+    return PatchBytes{*offset, std::move(*bytes)};
+}
+
+bool Patch(PatchedFiles& files, const IntentRecord::Step& step, std::string& problem) {
     NativeFile* file = files.Open(step.first);
-    const bool done =
-        file != nullptr && (step.verb == Verb::Size ? file->Truncate(*ToOffset(step.second))
-                                                    : file->WriteAt(*offset, *bytes));
+    bool done = file != nullptr;
+    if (done && step.verb == Verb::Size) done = file->Truncate(*ToOffset(step.second));
+    if (done && step.verb == Verb::Patch) {
+        const auto patch = PatchOf(step);
+        done = file->WriteAt(patch->offset, patch->bytes);
+    }
     if (!done) problem = Describe("cannot write " + step.first);
     return done;
 }
@@ -154,13 +192,44 @@ bool NamesAreLocal(const IntentRecord::Step& step) {
     return PlainName(step.first) && (!twoNames || PlainName(step.second));
 }
 
+// Why a step is not carried out, or "" when it may be. Steps name files of
+// this directory only, and never work through a link or on a folder or a
+// device: a record written by anyone else must not reach another file.
+std::string RefusedStep(const std::filesystem::path& directory, const IntentRecord::Step& step) {
+    const std::string record = kIntentName;
+    if (step.verb == Verb::Unknown) return "an unknown step in " + record + " for " + step.first;
+    if (!NamesAreLocal(step)) return record + " names a file outside the directory: " + step.first;
+    const bool patch = step.verb == Verb::Patch || step.verb == Verb::Size;
+    const bool wellFormed = step.verb == Verb::Size    ? ToOffset(step.second).has_value()
+                            : step.verb == Verb::Patch ? PatchOf(step).has_value()
+                                                       : true;
+    if (!wellFormed) return "a damaged step in " + record + " for " + step.first;
+    if (step.verb == Verb::Staged) return "";
+    std::vector<std::string> names = {step.first};
+    if (step.verb == Verb::Move) names.push_back(step.second);
+    for (const std::string& name : names) {
+        const FileKind kind = KindOf(directory / name);
+        // An index file with other names is refused: a patch would change them too.
+        const bool sound = kind == FileKind::Missing || kind == FileKind::Regular ||
+                           (kind == FileKind::HardLinked && !patch);
+        if (!sound) return "a change would write " + name + ", which is " + KindText(kind);
+    }
+    return "";
+}
+
+std::string RefusedSteps(const std::filesystem::path& directory,
+                         const std::vector<IntentRecord::Step>& steps) {
+    for (const IntentRecord::Step& step : steps)
+        if (std::string why = RefusedStep(directory, step); !why.empty()) return why;
+    return "";
+}
+
 bool CarryOut(const std::filesystem::path& directory, const IntentRecord::Step& step,
               const std::function<bool(const std::string&)>& refreshDates, PatchedFiles& files,
               std::string& problem) {
-    if (!NamesAreLocal(step)) {
-        problem = std::string(kIntentName) + " names a file outside the directory: " + step.first;
-        return false;
-    }
+    // Checked again as each step comes: the steps before may have changed the files.
+    problem = RefusedStep(directory, step);
+    if (!problem.empty()) return false;
     if (step.verb == Verb::Staged) return true;
     if (step.verb == Verb::Patch || step.verb == Verb::Size) return Patch(files, step, problem);
     if (step.verb == Verb::Move) {
@@ -175,12 +244,8 @@ bool CarryOut(const std::filesystem::path& directory, const IntentRecord::Step& 
         problem = Describe("cannot remove " + step.first);
         return false;
     }
-    if (step.verb == Verb::Dates) {
-        if (refreshDates(step.first)) return true;
-        problem = Describe("cannot set the dates of " + step.first);
-        return false;
-    }
-    problem = "unknown step in " + std::string(kIntentName) + " for " + step.first;
+    if (refreshDates(step.first)) return true;
+    problem = Describe("cannot set the dates of " + step.first);
     return false;
 }
 
@@ -258,6 +323,9 @@ Result IntentRecord::Write(const std::vector<Step>& steps, bool complete, bool d
 // A record left by another change must never be written over: it is only
 // emptied once the next opener has finished it.
 bool IntentRecord::OpenEmpty() {
+    // Nor written through another name of its file.
+    const FileKind kind = KindOf(path_);
+    if (kind != FileKind::Missing && kind != FileKind::Regular) return false;
     if (!file_.Open(path_, NativeFile::Mode::OwnFile)) return false;
     if (file_.Size().value_or(1) == 0) return true;
     file_.Close();
@@ -279,20 +347,46 @@ Result IntentRecord::Clear(const std::filesystem::path& directory) {
     return emptied ? Result::Ok : Result::Failed;
 }
 
+// An empty regular file is the record between changes; anything else there
+// is a change to finish or a record to refuse.
 bool HasInterruptedChange(const std::filesystem::path& directory) {
+    const std::filesystem::path path = directory / kIntentName;
+    const FileKind kind = KindOf(path);
+    if (kind == FileKind::Missing) return false;
+    if (kind != FileKind::Regular) return true;
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(directory / kIntentName, error);
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
     return !error && size > 0;
+}
+
+std::optional<std::string> RefusedIntentRecord(const std::filesystem::path& directory) {
+    if (!HasInterruptedChange(directory)) return std::nullopt;
+    const ReadRecord record = ReadIntent(directory / kIntentName);
+    if (!record.refused.empty()) return record.refused;
+    // A record cut short only clears staged files, by names it checks itself.
+    std::string why = record.complete ? RefusedSteps(directory, record.steps) : "";
+    if (why.empty()) return std::nullopt;
+    return why;
+}
+
+Result SetAsideIntentRecord(const std::filesystem::path& directory, std::string& asName) {
+    asName = std::string(kIntentName) + ".refused";
+    for (int n = 2; PathExists(directory / asName); ++n)
+        asName = std::string(kIntentName) + ".refused." + std::to_string(n);
+    const bool done =
+        RenameFile(directory / kIntentName, directory / asName) && SyncDirectory(directory);
+    return done ? Result::Ok : Result::Failed;
 }
 
 Result FinishInterruptedChange(const std::filesystem::path& directory, std::string& problem) {
     const std::filesystem::path path = directory / kIntentName;
     if (!HasInterruptedChange(directory)) return Result::Ok;
     const ReadRecord record = ReadIntent(path);
-    if (!record.refused.empty()) {
-        problem = record.refused;
-        return Result::Failed;
-    }
+    problem = record.refused.empty() ? record.failure : record.refused;
+    // Every step is checked before the first is carried out, so a refused
+    // record leaves the directory as it found it.
+    if (problem.empty() && record.complete) problem = RefusedSteps(directory, record.steps);
+    if (!problem.empty()) return Result::Failed;
     const auto refresh = [&](const std::string& name) {
         return RefreshEntryDates(directory, name) == Result::Ok;
     };
@@ -391,10 +485,12 @@ void DirectoryChange::Rewrite(const std::string& name, std::span<const std::uint
         steps_.push_back({Verb::Size, name, std::to_string(after.size())});
 }
 
-// Every existing file a patch will write can be opened for writing, before
-// the record says the change may go ahead: a change must not stop half-way
-// on a file it could have known it cannot write.
-bool DirectoryChange::TargetsOpen(std::string& problem) const {
+// Every step may be carried out and every existing file a patch will write
+// can be opened for writing, before the record says the change may go ahead:
+// a change must not stop half-way on a file it could have known it cannot write.
+bool DirectoryChange::CanCarryOut(std::string& problem) const {
+    problem = RefusedSteps(directory_, steps_);
+    if (!problem.empty()) return false;
     for (const IntentRecord::Step& step : steps_) {
         if (step.verb != Verb::Patch && step.verb != Verb::Size) continue;
         const std::filesystem::path path = directory_ / step.first;
@@ -426,7 +522,7 @@ void DirectoryChange::RefreshDates(const std::string& priceFileName) {
 Result DirectoryChange::Commit(std::string& problem,
                                const std::function<bool(const std::string&)>& refreshDates,
                                bool durable) {
-    if (!TargetsOpen(problem)) return Result::Failed;
+    if (!CanCarryOut(problem)) return Result::Failed;
     std::vector<IntentRecord::Step> record = staged_;
     record.insert(record.end(), steps_.begin(), steps_.end());
     if (intent_.Write(record, true, durable) != Result::Ok) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -62,6 +63,13 @@ private:
 };
 
 bool HasInterruptedChange(const std::filesystem::path& directory);
+// Why the directory's record is not carried out (a link or no regular file,
+// too large, a step naming a file elsewhere or working through a link or on a
+// folder), or nothing when it may be.
+std::optional<std::string> RefusedIntentRecord(const std::filesystem::path& directory);
+// Renames a record that is refused to a free name beside it (`asName`), so
+// the directory can be written again; the change it describes is not made.
+Result SetAsideIntentRecord(const std::filesystem::path& directory, std::string& asName);
 // Finishes a change that a crash interrupted, or clears what it staged when
 // it had not begun. Fails, with the reason in `problem`, when a step cannot
 // be carried out.
@@ -109,7 +117,7 @@ public:
                   bool durable);
 
 private:
-    bool TargetsOpen(std::string& problem) const;
+    bool CanCarryOut(std::string& problem) const;
 
     std::filesystem::path directory_;
     IntentRecord intent_;

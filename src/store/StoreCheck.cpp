@@ -495,7 +495,10 @@ CheckReport CheckStore(const std::filesystem::path& directory) {
         report.inUse = true;
         return report;
     }
-    if (HasInterruptedChange(directory))
+    if (const auto refused = RefusedIntentRecord(directory))
+        report.findings.push_back(std::string(kIntentName) + ": " + *refused +
+                                  "; corvane-cli check --repair sets the record aside");
+    else if (HasInterruptedChange(directory))
         report.findings.push_back(std::string(kIntentName) + ": a change was interrupted; " +
                                   "the next program to open the directory finishes it");
     IndexSet index;
@@ -510,6 +513,56 @@ CheckReport CheckStore(const std::filesystem::path& directory) {
     return report;
 }
 
+namespace {
+
+// A record no program would carry out is renamed beside the directory's
+// files, so that the directory can be written again.
+bool SetAsideRefusedRecord(const std::filesystem::path& directory, RepairReport& report) {
+    const auto refused = RefusedIntentRecord(directory);
+    if (!refused) return true;
+    std::string asName;
+    if (SetAsideIntentRecord(directory, asName) != Result::Ok) {
+        report.failure = "cannot set aside " + std::string(kIntentName) + ": " + LastFileError();
+        report.result = Result::Failed;
+        return false;
+    }
+    report.done.push_back("set aside " + std::string(kIntentName) + " as " + asName + " (" +
+                          *refused + "); the change it describes was not made");
+    return true;
+}
+
+bool FinishChange(const std::filesystem::path& directory, RepairReport& report) {
+    const bool interrupted = HasInterruptedChange(directory);
+    if (FinishInterruptedChange(directory, report.failure) != Result::Ok) {
+        report.result = Result::Failed;
+        return false;
+    }
+    if (interrupted) report.done.push_back("finished the change a crash had interrupted");
+    return true;
+}
+
+// MASTER or EMASTER gone while the other is there: an empty one to load,
+// filled from its partner by the reconciling of the low files.
+bool CreateMissingLowFile(const std::filesystem::path& directory, RepairReport& report,
+                          bool& created) {
+    const bool masterThere = PathExists(FindFile(directory, kMasterName));
+    const bool emasterThere = PathExists(FindFile(directory, kEmasterName));
+    if (masterThere == emasterThere) return true;
+    const std::string name = masterThere ? kEmasterName : kMasterName;
+    const std::size_t header = masterThere ? e::kHeaderSize : m::kHeaderSize;
+    NativeFile blank;
+    if (!blank.Open(directory / name, NativeFile::Mode::CreateNew) ||
+        !blank.WriteAt(0, std::vector<std::uint8_t>(header, 0))) {
+        report.failure = "cannot create " + name + ": " + LastFileError();
+        report.result = Result::Failed;
+        return false;
+    }
+    created = true;
+    return true;
+}
+
+}  // namespace
+
 RepairReport RepairStore(const std::filesystem::path& directory, std::chrono::milliseconds wait) {
     RepairReport report;
     DirectoryLock lock;
@@ -518,26 +571,12 @@ RepairReport RepairStore(const std::filesystem::path& directory, std::chrono::mi
         report.result = Result::Failed;
         return report;
     }
-    const bool interrupted = HasInterruptedChange(directory);
-    if (FinishInterruptedChange(directory, report.failure) != Result::Ok) {
-        report.result = Result::Failed;
+    bool lowFileMissing = false;
+    if (!SetAsideRefusedRecord(directory, report) || !FinishChange(directory, report) ||
+        !CreateMissingLowFile(directory, report, lowFileMissing))
         return report;
-    }
-    if (interrupted) report.done.push_back("finished the change a crash had interrupted");
 
     IndexSet index;
-    const bool masterMissing = !PathExists(FindFile(directory, kMasterName)) &&
-                               PathExists(FindFile(directory, kEmasterName));
-    if (masterMissing) {
-        // An empty MASTER to load; it is rebuilt from EMASTER below.
-        NativeFile blank;
-        if (!blank.Open(directory / kMasterName, NativeFile::Mode::CreateNew) ||
-            !blank.WriteAt(0, std::vector<std::uint8_t>(m::kHeaderSize, 0))) {
-            report.failure = "cannot create MASTER: " + LastFileError();
-            report.result = Result::Failed;
-            return report;
-        }
-    }
     if (index.Load(directory) != Result::Ok) {
         report.failure = index.Problem();
         report.result = Result::Failed;
@@ -549,7 +588,7 @@ RepairReport RepairStore(const std::filesystem::path& directory, std::chrono::mi
     MendCounts(index, report.done);
     std::vector<std::string> outOfStep;
     CheckLowInStep(index, outOfStep);
-    if (!outOfStep.empty() || masterMissing) {
+    if (!outOfStep.empty() || lowFileMissing) {
         std::vector<std::string> lowDone;
         ReconcileLowFiles(index, lowDone, report.undecided);
         report.done.insert(report.done.end(), lowDone.begin(), lowDone.end());

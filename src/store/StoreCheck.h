@@ -52,7 +52,8 @@ struct RepairReport {
 
 // Mends what can be mended without guessing, under the directory's write
 // lock and as one change that a crash cannot leave half done: finishes an
-// interrupted change, sets header counts from the records, makes MASTER and
+// interrupted change (or sets aside a record no program would carry out),
+// sets header counts from the records, makes MASTER and
 // EMASTER list the same low entries (an entry only one of them names is
 // added to the other; one that clashes with the other's is left for the
 // user to decide), and sets index dates from bars that pass the check. It

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,6 +7,7 @@
 #include <tuple>
 
 #include "platform/FileFaults.h"
+#include "store/StoreCheck.h"
 #include "store/StoreReader.h"
 #include "store/StoreWriter.h"
 #include "support/DataDirBuilder.h"
@@ -312,22 +314,110 @@ TEST_F(StoreSafetyTest, APlantedLinkIsNeverFollowed) {
     EXPECT_EQ(ReadEntries(dir_.Path()).back().PriceFileName(), "F3.DAT");
 }
 
-TEST_F(StoreSafetyTest, AnIntentRecordNeverReachesOutsideItsDirectory) {
+// A record no program of ours wrote, planted to reach other files: writers
+// refuse it and touch nothing, check names it, a repair sets it aside, and
+// the directory can be written again.
+struct HostileRecord {
+    const char* name;
+    const char* message;  // why it is refused
+    // Plants the record in `data`; `outside` holds a file "victim".
+    std::function<void(const fs::path& data, const fs::path& outside)> plant;
+};
+
+void PlantText(const fs::path& path, const std::string& text) {
+    WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+const HostileRecord kHostileRecords[] = {
+    {"a name outside", "names a file outside the directory: ../victim",
+     [](const fs::path& data, const fs::path&) {
+         PlantText(data / "CORVANE.INTENT",
+                   "corvane-intent 1\nremove\t../victim\nmove\tF1.DAT\t/tmp/x\nend\n");
+     }},
+    {"an unknown verb", "an unknown step in CORVANE.INTENT for F1.DAT",
+     [](const fs::path& data, const fs::path&) {
+         PlantText(data / "CORVANE.INTENT", "corvane-intent 1\nshred\tF1.DAT\nend\n");
+     }},
+    {"a record that is a link", "CORVANE.INTENT is a symbolic link",
+     [](const fs::path& data, const fs::path& outside) {
+         PlantText(outside / "record", "corvane-intent 1\nremove\tF1.DAT\nend\n");
+         fs::remove(data / "CORVANE.INTENT");
+         fs::create_symlink(outside / "record", data / "CORVANE.INTENT");
+     }},
+    {"a record that is a folder", "CORVANE.INTENT is not a regular file",
+     [](const fs::path& data, const fs::path&) {
+         fs::remove(data / "CORVANE.INTENT");
+         fs::create_directory(data / "CORVANE.INTENT");
+     }},
+    {"a record that is a FIFO", "CORVANE.INTENT is not a regular file",
+     [](const fs::path& data, const fs::path&) {
+         fs::remove(data / "CORVANE.INTENT");
+         ASSERT_EQ(::mkfifo((data / "CORVANE.INTENT").c_str(), 0600), 0);
+     }},
+    {"a planted link moved over a price file",
+     "a change would write LINKED, which is a symbolic link",
+     [](const fs::path& data, const fs::path& outside) {
+         fs::create_symlink(outside / "victim", data / "LINKED");
+         PlantText(data / "CORVANE.INTENT", "corvane-intent 1\nmove\tLINKED\tF1.DAT\nend\n");
+     }},
+    {"a move onto a folder", "a change would write SUB, which is not a regular file",
+     [](const fs::path& data, const fs::path&) {
+         fs::create_directory(data / "SUB");
+         PlantText(data / "CORVANE.INTENT", "corvane-intent 1\nmove\tF1.DAT\tSUB\nend\n");
+     }},
+    {"a patch through a hard link",
+     "a change would write EMASTER, which is a file with other names (hard links)",
+     [](const fs::path& data, const fs::path& outside) {
+         fs::create_hard_link(data / "EMASTER", outside / "shared");
+         PlantText(data / "CORVANE.INTENT", "corvane-intent 1\npatch\tEMASTER\t0 ff\nend\n");
+     }},
+};
+
+class HostileRecordTest : public StoreSafetyTest,
+                          public ::testing::WithParamInterface<HostileRecord> {};
+
+void PrintTo(const HostileRecord& record, std::ostream* out) {
+    *out << record.name;
+}
+
+TEST_P(HostileRecordTest, IsRefusedNamedAndSetAside) {
+    const HostileRecord& record = GetParam();
     TempDir outside;
     WriteBytes(outside / "victim", {1, 2, 3});
     const fs::path data = outside / "data";
     MakeDataDir(data, {{"S1", "One", 3}});
-    const std::string text = "corvane-intent 1\nremove\t../victim\nmove\tF1.DAT\t/tmp/x\nend\n";
-    WriteBytes(data / "CORVANE.INTENT", std::vector<std::uint8_t>(text.begin(), text.end()));
+    const auto prices = ReadBytes(data / "F1.DAT");
+    record.plant(data, outside.Path());
+
     StoreWriter writer(prompt_, clock_);
     EXPECT_EQ(writer.Open(data), Result::Failed);
-    EXPECT_NE(writer.OpenFailureMessage().find("names a file outside the directory: ../victim"),
-              std::string::npos)
+    EXPECT_NE(writer.OpenFailureMessage().find(record.message), std::string::npos)
         << writer.OpenFailureMessage();
-    EXPECT_EQ(ReadBytes(outside / "victim"), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(ReadEntries(data).size(), 1u);  // readers still read
-    EXPECT_TRUE(fs::exists(data / "F1.DAT"));
+    const CheckReport check = CheckStore(data);
+    ASSERT_FALSE(check.findings.empty());
+    EXPECT_NE(check.findings.front().find(record.message), std::string::npos);
+    EXPECT_NE(check.findings.front().find("check --repair sets the record aside"),
+              std::string::npos);
+
+    const RepairReport repair = RepairStore(data, std::chrono::milliseconds(0));
+    ASSERT_EQ(repair.result, Result::Ok) << repair.failure;
+    ASSERT_FALSE(repair.done.empty());
+    EXPECT_EQ(repair.done.front().find("set aside CORVANE.INTENT as CORVANE.INTENT.refused"), 0u)
+        << repair.done.front();
+    EXPECT_TRUE(PathExists(data / "CORVANE.INTENT.refused"));
+    EXPECT_EQ(ReadBytes(outside / "victim"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(data / "F1.DAT"), prices);
+    ASSERT_EQ(writer.Open(data), Result::Ok) << writer.OpenFailureMessage();
+    writer.Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileRecordTest, ::testing::ValuesIn(kHostileRecords),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 // A record far larger than any change writes is refused unread: reading it
 // whole would exhaust the memory of every program that opens the directory.

@@ -317,6 +317,8 @@ const Disagreement kDisagreements[] = {
      true, "MONC (F3.DAT): added to EMASTER from MASTER"},
     {"MASTER missing", [](auto& t) { fs::remove(t.PathOf("MASTER")); }, true,
      "MASTER: 5 records added from EMASTER"},
+    {"EMASTER missing", [](auto& t) { fs::remove(t.PathOf("EMASTER")); }, true,
+     "DEF (F2.DAT): added to EMASTER from MASTER"},
     // With a date off its bars too: no low entry is dated while the files disagree.
     {"the two name other symbols on one price file",
      [](auto& t) {
