@@ -172,8 +172,8 @@ std::optional<DailyHistory> LoadHistory(const Options& options) {
 // could not tell when it is unused must not start, or it would run unowned
 // for good. Read-only is enough for flock(2) on a file another user made.
 int OpenUsersLock(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno != ELOOP) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         std::cerr << "corvane-gateway: cannot open the users' lock " << path << ": "
                   << std::strerror(errno) << "\n";

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/NativeFile.h"
 #include "store/Coding.h"
 #include "store/DecimalText.h"
 #include "store/StoreReader.h"
@@ -253,7 +254,7 @@ int AsciiConverter::Convert(const std::filesystem::path& directory, const std::s
         for (const auto& token : tokens)
             converted += WriteSecurity(file, store, token, options) ? 1 : 0;
         FlushText(file);
-        return CloseFile(file, path) ? converted : 0;
+        return CloseFile(file, path, converted > 0) ? converted : 0;
     }
     for (const auto& token : tokens) {
         if (!IsSafeFileName(token)) {
@@ -266,7 +267,7 @@ int AsciiConverter::Convert(const std::filesystem::path& directory, const std::s
         if (options.headers) std::fprintf(file, "%s\n", options.headerLine.c_str());
         const bool found = WriteSecurity(file, store, token, options);
         FlushText(file);
-        written += CloseFile(file, path) && found ? 1 : 0;
+        written += CloseFile(file, path, found) ? 1 : 0;
     }
     return written;
 }
@@ -302,19 +303,30 @@ void AsciiConverter::FlushText(std::FILE* file) {
     textUsed_ = 0;
 }
 
+namespace {
+
+std::filesystem::path PartPath(const std::filesystem::path& path) {
+    return path.string() + ".corvane-part";
+}
+
+}  // namespace
+
 std::FILE* AsciiConverter::CreateFile(const std::filesystem::path& path) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    const std::filesystem::path part = PartPath(path);
+    // "x": a file or link left in the way by an earlier run goes, never followed.
+    std::FILE* file = RemoveFile(part) ? std::fopen(part.c_str(), "wx") : nullptr;
     if (file == nullptr) Warn("Can not create file " + path.string() + ".");
     return file;
 }
 
-bool AsciiConverter::CloseFile(std::FILE* file, const std::filesystem::path& path) {
+bool AsciiConverter::CloseFile(std::FILE* file, const std::filesystem::path& path, bool keep) {
     const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed) {
-        Warn("Can not write file " + path.string() + ".");
-        return false;
-    }
-    return true;
+    const bool closed = std::fclose(file) == 0 && !failed;
+    const std::filesystem::path part = PartPath(path);
+    if (closed && keep && RenameFile(part, path)) return true;
+    (void)RemoveFile(part);
+    if (keep) Warn("Can not write file " + path.string() + ".");
+    return false;
 }
 
 void AsciiConverter::Warn(const std::string& text) {

@@ -72,13 +72,17 @@ public:
     // name, as the dialog's copy does. Runs CheckOutput first and writes
     // nothing when it fails. Returns the number of securities converted: a
     // symbol the directory lacks, or whose file cannot be written, does not
-    // count.
+    // count, and gets no file (a single file is written when it holds at
+    // least one security).
     int Convert(const std::filesystem::path& directory, const std::string& symbolsText,
                 const std::filesystem::path& outputDirectory, ConversionOptions& options);
 
 private:
+    // An output file is written beside its place, never through a link left
+    // there, and takes its place only when complete: a run that fails or finds
+    // nothing to write leaves any earlier file of that name as it was.
     std::FILE* CreateFile(const std::filesystem::path& path);
-    bool CloseFile(std::FILE* file, const std::filesystem::path& path);
+    bool CloseFile(std::FILE* file, const std::filesystem::path& path, bool keep);
     // Appends the security's lines to the file, through the text buffer that
     // FlushText empties (a single file's securities share it, so that many
     // small securities cost few writes); false when the directory is not open

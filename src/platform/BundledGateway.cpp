@@ -105,7 +105,7 @@ bool BundledGateway::Join(const std::filesystem::path& usersLock, std::chrono::m
     Leave();
     std::error_code error;
     std::filesystem::create_directories(usersLock.parent_path(), error);
-    usersLock_ = open(usersLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    usersLock_ = open(usersLock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (usersLock_ < 0) return false;
     const auto deadline = Clock::now() + wait;
     while (flock(usersLock_, LOCK_SH | LOCK_NB) != 0) {
@@ -144,7 +144,7 @@ std::string BundledGateway::Start(const std::filesystem::path& program,
     // Appended to, not truncated: a gateway started at the same moment by
     // another program may be writing there; this start reads from its end.
     const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-    int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int logFile = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (logFile < 0) logFile = nothing;
     const std::streamoff logStart = static_cast<std::streamoff>(lseek(logFile, 0, SEEK_END));
     const pid_t child = fork();

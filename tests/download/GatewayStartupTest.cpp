@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "download/FetchSession.h"
@@ -115,6 +116,28 @@ TEST_F(GatewayStartupTest, AGatewayThatEndedIsBroughtUpAgainWhenNextAsked) {
     const HttpResult elsewhere = minding.Get("http://quotes.nosuch.invalid/table.csv");
     EXPECT_FALSE(elsewhere.ok);
     EXPECT_EQ(bringUps, 1);
+}
+
+// Links planted where the log and the users' lock go are never written
+// through: a linked log is not kept, a linked lock keeps the gateway down.
+TEST_F(GatewayStartupTest, ItsLogAndLockAreNeverOpenedThroughALink) {
+    const fs::path victim = run_ / "victim";
+    std::ofstream(victim) << "precious\n";
+    const std::string name = "gateway-" + std::to_string(port_);
+    fs::create_symlink(victim, run_ / (name + ".log"));
+    {
+        BundledGateway gateway;
+        EXPECT_EQ(Use(gateway).state, kServing);
+    }
+    ASSERT_TRUE(StopsWithin(std::chrono::seconds(3)));
+    fs::remove(run_ / (name + ".users"));
+    fs::create_symlink(victim, run_ / (name + ".users"));
+    BundledGateway gateway;
+    const GatewayOutcome outcome = Use(gateway);
+    EXPECT_EQ(outcome.state, GatewayOutcome::State::Unavailable);
+    EXPECT_THAT(outcome.message, HasSubstr("cannot be shared"));
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious\n");
 }
 
 // A gateway that ends before it listens is told with its own last words,

@@ -209,6 +209,15 @@ TEST(FileNameTest, ExtensionsAndUnsafeSymbols) {
     EXPECT_TRUE(IsSafeFileName("BRK.B"));
 }
 
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
 class AsciiConverterTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -279,12 +288,32 @@ TEST_F(AsciiConverterTest, SingleFileHoldsTheHeaderOnceThenEverySecurity) {
     EXPECT_THAT(lines[6], HasSubstr("MSFT,20050228"));
 }
 
-TEST_F(AsciiConverterTest, MissingSymbolGivesAHeaderOnlyFileAndTheStoresMessage) {
+// A symbol the directory lacks gets the store's message and no file: an
+// earlier export of that name stays as it was.
+TEST_F(AsciiConverterTest, MissingSymbolGetsTheStoresMessageAndNoFile) {
+    WriteText(out_ / "NOPE.txt", "kept\n");
     EXPECT_EQ(Convert("NOPE IBM"), 1);  // NOPE does not count as converted
-    EXPECT_THAT(Lines("NOPE.txt"), ElementsAre(options_.headerLine));
+    EXPECT_THAT(Lines("NOPE.txt"), ElementsAre("kept"));
     ASSERT_EQ(prompt_.shown.size(), 1u);
     EXPECT_EQ(prompt_.shown[0].text, "Can not find security: NOPE");
     EXPECT_EQ(prompt_.shown[0].caption, "Vaultix");
+    options_.singleFile = true;
+    EXPECT_EQ(Convert("NOPE"), 0);
+    EXPECT_THAT(FilesAroundOutput(), ElementsAre("out", "out/IBM.txt", "out/NOPE.txt"));
+}
+
+// A link planted in the output folder is replaced, never written through.
+TEST_F(AsciiConverterTest, OutputFilesAreNeverWrittenThroughALink) {
+    const auto victim = out_.parent_path() / "victim";
+    WriteText(victim, "precious\n");
+    std::filesystem::create_symlink(victim, out_ / "IBM.txt");
+    std::filesystem::create_symlink(victim, out_ / "MSFT.txt.corvane-part");
+    EXPECT_EQ(Convert("IBM MSFT"), 2);
+    EXPECT_EQ(FileText(victim), "precious\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(out_ / "IBM.txt"));
+    EXPECT_EQ(Lines("IBM.txt").size(), 3u);
+    EXPECT_EQ(Lines("MSFT.txt").size(), 3u);
+    EXPECT_FALSE(std::filesystem::exists(out_ / "MSFT.txt.corvane-part"));
 }
 
 TEST_F(AsciiConverterTest, SymbolsThatWouldLeaveTheOutputDirectoryAreRefused) {
@@ -377,11 +406,6 @@ TEST_F(AsciiConverterTest, NamesFromTheSettingsThatLeaveTheOutputDirectoryAreRef
     EXPECT_THAT(FilesAroundOutput(), ElementsAre("out", "out/IBM.csv"));
 }
 
-std::string FileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // A whole real directory, low and extended entries, converted in one run:
 // every file holds the plain layout of every bar, in the order typed.
 TEST_F(AsciiConverterTest, WholeRealDirectoryGivesThePlainLayoutOfEveryBar) {
@@ -424,7 +448,7 @@ TEST_F(AsciiConverterTest, WholeRealDirectoryGivesThePlainLayoutOfEveryBar) {
             if (entry != entries.end())
                 for (const PriceBar& bar : ReadBars(directory, symbol))
                     text += ReferenceLine(bar, symbol, entry->periodicity, options_) + "\n";
-            if (!single) {
+            if (!single && entry != entries.end()) {
                 EXPECT_EQ(FileText(out_ / (symbol + ".txt")), text) << symbol;
             }
             all += text;
