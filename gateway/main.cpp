@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "gateway/CivilDate.h"
+#include "gateway/DeadlineServer.h"
 #include "gateway/QuoteService.h"
 #include "gateway/YahooUpstream.h"
 #include "platform/ProgramPaths.h"
@@ -58,9 +59,9 @@ constexpr time_t kWriteTimeoutSeconds = 5;
 constexpr time_t kKeepAliveTimeoutSeconds = 5;
 // Only GETs are answered and need no body: a larger one is read past, not kept.
 constexpr std::size_t kMaxBodyBytes = 64 * 1024;
-// Enough workers that a few stalled or trickling clients (the timeouts above
-// are per read, not per request) cannot starve the rest.
-constexpr std::size_t kWorkerThreads = 32;
+// Enough workers that many stalled or trickling clients, each held at most
+// until its request's deadline, cannot starve the rest.
+constexpr std::size_t kWorkerThreads = 256;
 
 struct Options {
     int port = 8470;
@@ -233,7 +234,7 @@ int main(int argc, char** argv) {
     const bool live = options.upstream == "yahoo";
     std::atomic<int> toFail{options.failFirst};
 
-    httplib::Server server;
+    DeadlineServer server(RequestDeadlines{});
     // httplib's default sets SO_REUSEPORT, so a second gateway started on a
     // port in use would bind beside the first and take half its connections.
     // SO_REUSEADDR alone still lets a gateway restart on its port at once, but
@@ -288,12 +289,7 @@ int main(int argc, char** argv) {
 
     const int usersLock = options.usersLock.empty() ? -1 : OpenUsersLock(options.usersLock);
     if (!options.usersLock.empty() && usersLock < 0) return 1;
-    int port = options.port;
-    if (port == 0) {
-        port = server.bind_to_any_port(options.bind);
-    } else if (!server.bind_to_port(options.bind, port)) {
-        port = -1;
-    }
+    const int port = server.Bind(options.bind, options.port);
     if (port < 0) {
         std::cerr << "corvane-gateway: cannot listen on " << options.bind << ":" << options.port
                   << "\n";

@@ -7,13 +7,16 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "gateway/DeadlineServer.h"
 #include "support/GatewayProcess.h"
 
 namespace corvane::gateway {
@@ -142,6 +145,64 @@ TEST_F(GatewayServerTest, LargeOrUnmeasuredBodiesAreRefusedNotKept) {
         EXPECT_THAT(c.status, Contains(connection.Status(2s))) << c.head;
         EXPECT_EQ(QuickStatus(), 200) << c.head;
     }
+}
+
+// Clients that trickle their requests a byte at a time, each byte well
+// within the per-read timeout, from a thread of their own.
+class Tricklers {
+public:
+    Tricklers(int port, int count) {
+        for (int i = 0; i < count; ++i)
+            connections_.push_back(std::make_unique<RawConnection>(port));
+        thread_ = std::thread([this] {
+            const std::string request = "GET /table.csv?s=AAPL HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+            for (std::size_t at = 0; !stop_; at = (at + 1) % request.size()) {
+                for (const auto& connection : connections_) connection->Send(request.substr(at, 1));
+                std::this_thread::sleep_for(300ms);
+            }
+        });
+    }
+    ~Tricklers() {
+        stop_ = true;
+        thread_.join();
+    }
+    RawConnection& First() { return *connections_.front(); }
+
+private:
+    std::vector<std::unique_ptr<RawConnection>> connections_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(GatewayServerTest, ManyTricklingClientsLeaveRoomForTheRest) {
+    ASSERT_EQ(QuickStatus(), 200);
+    Tricklers tricklers(gateway_.Port(), 96);
+    std::this_thread::sleep_for(500ms);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(QuickStatus(), 200);
+}
+
+// However steadily a client trickles, its request ends at the read deadline.
+TEST(DeadlineServerTest, ARequestThatNeverCompletesEndsAtItsDeadline) {
+    DeadlineServer server(
+        RequestDeadlines{std::chrono::milliseconds(800), std::chrono::seconds(5)});
+    server.set_read_timeout(5);
+    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("ok", "text/plain");
+    });
+    const int port = server.Bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { server.listen_after_bind(); });
+    {
+        Tricklers trickler(port, 1);
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(trickler.First().Status(4s), 0);  // hung up on, not answered
+        EXPECT_LT(Clock::now() - start, 3s);
+    }
+    RawConnection plain(port);
+    plain.Send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(plain.Status(2s), 200);
+    server.stop();
+    serving.join();
 }
 
 }  // namespace
