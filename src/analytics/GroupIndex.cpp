@@ -5,6 +5,7 @@
 #include <set>
 
 #include "analytics/DayCalendar.h"
+#include "analytics/SeriesOutput.h"
 #include "download/QueryText.h"
 #include "download/SymbolList.h"
 #include "platform/CalendarDate.h"
@@ -58,25 +59,18 @@ void ShowNotStored(const std::string& symbol, const StoreWriter& writer, Prompt&
                 PromptButtons::Ok);
 }
 
-std::optional<IndexOutcome> EnsureOutput(StoreWriter& writer, const IndexRequest& request,
-                                         Prompt& prompt) {
+// The directory is looked at before the long calculation: one that is in
+// use or no data directory is said at once.
+std::optional<IndexOutcome> CheckDirectory(StoreWriter& writer, const IndexRequest& request,
+                                           Prompt& prompt) {
     if (writer.Open(request.directory) != Result::Ok) {
         ShowOpenFailure(writer, prompt);
         return IndexOutcome::DirectoryInUse;
-    }
-    const char* symbol = IndexSymbol(request.type);
-    if (writer.OpenPriceFileBySymbol(symbol) == Result::Ok) {
-        (void)writer.ClosePriceFile();  // only looked for; nothing was written
-    } else if (writer.AddSecurity(symbol, symbol, 'D') != Result::Ok) {
-        ShowNotStored(symbol, writer, prompt);
-        return IndexOutcome::NotStored;
     }
     writer.Close();
     return std::nullopt;
 }
 
-// The index is rebuilt beside the old one and replaces it only whole;
-// closing also sets the entry's dates from the bars.
 IndexOutcome WriteIndex(StoreWriter& writer, const IndexRequest& request,
                         const std::vector<PriceBar>& bars, Prompt& prompt) {
     const char* symbol = IndexSymbol(request.type);
@@ -84,9 +78,7 @@ IndexOutcome WriteIndex(StoreWriter& writer, const IndexRequest& request,
         ShowOpenFailure(writer, prompt);
         return IndexOutcome::DirectoryInUse;
     }
-    const bool stored = writer.OpenPriceFileForWrite(symbol, true) == Result::Ok &&
-                        writer.AppendBars(bars) == Result::Ok &&
-                        writer.ClosePriceFile() == Result::Ok;
+    const bool stored = StoreSeries(writer, symbol, symbol, bars) == Result::Ok;
     if (!stored) ShowNotStored(symbol, writer, prompt);
     writer.Close();
     return stored ? IndexOutcome::Written : IndexOutcome::NotStored;
@@ -254,7 +246,7 @@ IndexOutcome CalculateIndex(const IndexRequest& request, FetchSession& session, 
     }
     progress.SetRange(static_cast<int>(list.size()));
     StoreWriter writer(prompt, clock);
-    if (const auto failed = EnsureOutput(writer, request, prompt)) return *failed;
+    if (const auto failed = CheckDirectory(writer, request, prompt)) return *failed;
     if (!StoreReader::IsDataDirectory(request.directory)) return IndexOutcome::NotADataDirectory;
 
     std::vector<std::string> taking;

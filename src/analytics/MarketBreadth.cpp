@@ -8,6 +8,7 @@
 #include "analytics/DayCalendar.h"
 #include "analytics/LookbackWindow.h"
 #include "analytics/SelectionAnalysis.h"
+#include "analytics/SeriesOutput.h"
 #include "download/SymbolList.h"
 #include "platform/CalendarDate.h"
 #include "store/StoreMessages.h"
@@ -151,11 +152,7 @@ bool WriteSeries(StoreWriter& writer, int series, const BreadthDays& days, int s
         }
         bars.push_back({days.calendar.DateAt(v), value, value, value, value, volume, 0});
     }
-    // The series is rebuilt beside the old one and replaces it only whole;
-    // closing also sets the entry's dates from the bars.
-    const bool stored = writer.OpenPriceFileForWrite(symbol, true) == Result::Ok &&
-                        writer.AppendBars(bars) == Result::Ok &&
-                        writer.ClosePriceFile() == Result::Ok;
+    const bool stored = StoreSeries(writer, symbol, kSeries[series].name, bars) == Result::Ok;
     if (!stored)
         prompt.Show(NotStoredText(symbol, writer.LastFailure()), kAppCaption, PromptIcon::Warning,
                     PromptButtons::Ok);
@@ -194,15 +191,6 @@ BreadthOutcome CalculateBreadth(const BreadthRequest& request, Prompt& prompt, c
         prompt.Show(writer.OpenFailureMessage(), kAppCaption, PromptIcon::Warning,
                     PromptButtons::Ok);
         return BreadthOutcome::DirectoryInUse;
-    }
-    for (const Series& series : kSeries) {
-        if (writer.OpenPriceFileBySymbol(series.symbol) == Result::Ok) {
-            (void)writer.ClosePriceFile();  // only looked for; nothing was written
-        } else if (writer.AddSecurity(series.symbol, series.name, 'D') != Result::Ok) {
-            prompt.Show(NotStoredText(series.symbol, writer.LastFailure()), kAppCaption,
-                        PromptIcon::Warning, PromptButtons::Ok);
-            return BreadthOutcome::NotStored;
-        }
     }
     writer.Close();
 

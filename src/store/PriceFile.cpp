@@ -27,6 +27,19 @@ std::vector<std::uint8_t> EmptyPriceFile(RecordLayout layout) {
     return header;
 }
 
+std::optional<std::vector<std::uint8_t>> PriceFileHolding(RecordLayout layout,
+                                                          std::span<const PriceBar> bars) {
+    if (bars.size() > static_cast<std::size_t>(p::kMaxRecords)) return std::nullopt;
+    const std::size_t recordSize = layout.RecordSize();
+    std::vector<std::uint8_t> bytes = EmptyPriceFile(layout);
+    bytes.resize(recordSize * (bars.size() + 1));
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        if (!layout.Encode(bars[i], std::span(bytes).subspan(recordSize * (i + 1), recordSize)))
+            return std::nullopt;
+    EncodeU16(bytes, p::kCount, static_cast<std::uint16_t>(bars.size() + 1));
+    return bytes;
+}
+
 bool ReadPriceFile(const std::filesystem::path& path, RecordLayout layout,
                    std::vector<PriceBar>& bars) {
     // One buffer per thread: a conversion reads thousands of files in a row.

@@ -28,6 +28,10 @@ int CountedBars(std::span<const std::uint8_t> header, std::uint64_t size, std::s
 
 // The empty price file of a new security: a header that counts no bars.
 std::vector<std::uint8_t> EmptyPriceFile(RecordLayout layout);
+// A whole price file holding `bars`; none when they are more than a file
+// holds or one cannot be encoded.
+std::optional<std::vector<std::uint8_t>> PriceFileHolding(RecordLayout layout,
+                                                          std::span<const PriceBar> bars);
 
 // One open price file: header, bar count and bar access.
 class PriceFile {

@@ -192,23 +192,50 @@ Result StoreWriter::AddSecurityWithDates(const std::string& symbol, const std::s
                                          char periodicity, std::int32_t firstDate,
                                          std::int32_t lastDate, std::filesystem::path& outPath,
                                          RecordLayout layout) {
+    const NewEntry entry{symbol, name, periodicity, 0, firstDate, lastDate, false, layout};
+    return AddEntry(entry, EmptyPriceFile(layout), outPath);
+}
+
+Result StoreWriter::AddSecurityWithBars(const std::string& symbol, const std::string& name,
+                                        char periodicity, std::span<const PriceBar> bars) {
+    const std::int32_t undated = TwoYearsAgo();
+    const NewEntry entry{symbol,
+                         name,
+                         periodicity,
+                         0,
+                         bars.empty() ? undated : bars.front().date,
+                         bars.empty() ? undated : bars.back().date,
+                         false,
+                         RecordLayout::Standard()};
+    const auto prices = PriceFileHolding(entry.layout, bars);
+    if (!prices) return Fail("the bars of " + symbol + " do not fit a price file");
+    std::filesystem::path ignored;
+    return AddEntry(entry, *prices, ignored);
+}
+
+bool StoreWriter::Holds(const std::string& symbol) {
+    return open_ && FindEntry(symbol).has_value();
+}
+
+Result StoreWriter::AddEntry(NewEntry entry, std::span<const std::uint8_t> prices,
+                             std::filesystem::path& outPath) {
     if (!open_) return Fail("the directory is not open");
     if (prices_.IsOpen()) return Fail("a price file is still open");
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
-    if (HoldsControlCharacter(symbol) || HoldsControlCharacter(name))
+    if (HoldsControlCharacter(entry.symbol) || HoldsControlCharacter(entry.name))
         return Fail(kControlCharacters);
     // Two entries with one symbol would hide the second from every lookup.
-    if (Lookup().FindSymbol(symbol)) return Fail(kSecurityExists + symbol);
+    if (Lookup().FindSymbol(entry.symbol)) return Fail(kSecurityExists + entry.symbol);
     const std::optional<Slot> slot = ChooseSlot();
-    if (!slot) return Fail("no file number is free for " + symbol);
+    if (!slot) return Fail("no file number is free for " + entry.symbol);
 
     // The price file is put in place first, so no index record ever names a
     // missing file.
     const std::string priceName = PriceFileName(slot->fileNumber, slot->extended);
     DirectoryChange change(directory_);
-    if (change.Stage(priceName, EmptyPriceFile(layout)) != Result::Ok)
+    if (change.Stage(priceName, prices) != Result::Ok)
         return Fail("cannot create " + priceName + ": " + LastFileError());
-    NewEntry entry{symbol, name, periodicity, slot->fileNumber, firstDate, lastDate, false, layout};
+    entry.fileNumber = slot->fileNumber;
     const Result added =
         slot->extended ? AddExtendedEntry(change, entry) : AddLowEntry(change, entry, *slot);
     if (added != Result::Ok) return Result::Failed;

@@ -89,6 +89,12 @@ public:
                                 char periodicity, std::int32_t firstDate, std::int32_t lastDate,
                                 std::filesystem::path& outPath,
                                 RecordLayout layout = RecordLayout::Standard());
+    // A new entry holding `bars` from the start, added in one change: a crash
+    // leaves no entry or the whole one. Dated from its first and last bar.
+    Result AddSecurityWithBars(const std::string& symbol, const std::string& name, char periodicity,
+                               std::span<const PriceBar> bars);
+    // Whether an entry has `symbol`, asked without a message.
+    bool Holds(const std::string& symbol);
     // Refused, with a message, when another entry already has newSymbol;
     // refused when the new symbol or name brings a control character.
     Result RenameSecurity(const std::string& currentSymbol, const std::string& newName,
@@ -146,6 +152,9 @@ private:
     std::optional<Slot> ChooseSlot() const;
     bool NumberTaken(std::uint16_t number, bool extended) const;
     std::int32_t TwoYearsAgo() const;
+    // Adds `entry` (its file number is chosen here) with the price file `prices`.
+    Result AddEntry(NewEntry entry, std::span<const std::uint8_t> prices,
+                    std::filesystem::path& outPath);
     Result AddLowEntry(DirectoryChange& change, NewEntry entry, const Slot& slot);
     Result AddExtendedEntry(DirectoryChange& change, NewEntry entry);
     void StageAppend(DirectoryChange& change, const IndexImage& image,

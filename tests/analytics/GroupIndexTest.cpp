@@ -4,6 +4,7 @@
 
 #include "analytics/GroupIndex.h"
 #include "platform/CurlHttpClient.h"
+#include "platform/FileFaults.h"
 #include "platform/Progress.h"
 #include "store/StoreReader.h"
 #include "store/StoreWriter.h"
@@ -15,6 +16,7 @@
 namespace corvane::test {
 namespace {
 
+namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::FloatEq;
 using ::testing::Pair;
@@ -171,6 +173,32 @@ TEST_F(GroupIndexTest, CancelWritesNothingInvalidPeriodCreatesNothing) {
     ASSERT_EQ(reader.Open(dir_.Path()), Result::Ok);
     EXPECT_EQ(reader.GetRemainingSecurities(), 2);  // A and #EQ_INDEX: no #VOL_INDEX
     reader.Close();
+}
+
+// Stopped at any file operation, a first run leaves no index or the whole
+// one, never an entry without bars.
+TEST_F(GroupIndexTest, AnIndexIsAddedWithItsBarsOrNotAtAll) {
+    Add("A", {{1050302, 10}, {1050303, 11}});
+    TempDir saved;
+    const fs::path fresh = saved / "fresh";
+    fs::copy(dir_.Path(), fresh);
+    for (int at = 1;; ++at) {
+        fs::remove_all(dir_.Path());
+        fs::copy(fresh, dir_.Path());
+        ArmFileFaults({FilePlan::Kind::Crash, at, 0, ""});
+        (void)Calculate({"A"}, IndexType::Equal);
+        const bool hit = FileFaultHit();
+        DisarmFileFaults();
+        const auto index = Series("#EQ_INDEX");  // the reader finishes what was begun
+        StoreReader reader(prompt_);
+        ASSERT_EQ(reader.Open(dir_.Path()), Result::Ok);
+        const int entries = reader.GetRemainingSecurities();
+        reader.Close();
+        EXPECT_TRUE((entries == 1 && index.empty()) || (entries == 2 && index.size() == 2u))
+            << "stopped at file operation " << at << ": " << entries << " entries, " << index.size()
+            << " bars";
+        if (!hit || ::testing::Test::HasFailure()) break;
+    }
 }
 
 TEST(IndexSelectionTest, CommonDatesAndInfoTexts) {
