@@ -462,13 +462,22 @@ Result DirectoryChange::Stage(const std::string& name, std::span<const std::uint
 
 void DirectoryChange::Rewrite(const std::string& name, std::span<const std::uint8_t> before,
                               std::span<const std::uint8_t> after) {
-    // Compared in blocks; neighbouring changed blocks make one patch.
+    // Compared in blocks; neighbouring changed blocks make one patch. The
+    // patch of the header, which holds the record count, goes last: records
+    // appended or moved are in place before the count takes them in, so a
+    // reader of the file never counts a record that is not there yet.
     constexpr std::size_t kBlock = 64;
     std::size_t start = std::string::npos;
+    std::optional<IntentRecord::Step> header;
     auto flush = [&](std::size_t end) {
         if (start == std::string::npos) return;
-        steps_.push_back({Verb::Patch, name,
-                          std::to_string(start) + " " + ToHex(after.subspan(start, end - start))});
+        IntentRecord::Step patch{
+            Verb::Patch, name,
+            std::to_string(start) + " " + ToHex(after.subspan(start, end - start))};
+        if (start == 0)
+            header = std::move(patch);
+        else
+            steps_.push_back(std::move(patch));
         start = std::string::npos;
     };
     for (std::size_t at = 0; at < after.size(); at += kBlock) {
@@ -481,6 +490,7 @@ void DirectoryChange::Rewrite(const std::string& name, std::span<const std::uint
         if (same) flush(at);
     }
     flush(after.size());
+    if (header) steps_.push_back(std::move(*header));
     if (after.size() < before.size())
         steps_.push_back({Verb::Size, name, std::to_string(after.size())});
 }

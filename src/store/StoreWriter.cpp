@@ -318,8 +318,9 @@ void StoreWriter::StageAppend(DirectoryChange& change, const IndexImage& image,
         change.Rewrite(name, image.Bytes(), after.Bytes());
         return;
     }
-    change.Rewrite(name, image.Header(), header);
+    // The record before the count that takes it in.
     change.Patch(name, image.OffsetOf(image.Count()), record);
+    change.Rewrite(name, image.Header(), header);
 }
 
 void StoreWriter::TakeAppended(IndexImage& image, std::span<const std::uint8_t> header,
@@ -477,17 +478,7 @@ Result StoreWriter::DeleteSecurity(const std::string& symbol) {
                         index.Entry(EntryPlace{std::nullopt, 0, true}).symbol +
                         ", which would take the freed place, is in doubt (" + layout.problem +
                         "); run corvane-cli check");
-        // The moved entry's file replaces the deleted one's in one rename.
-        const SecurityRecord moved = index.Entry(EntryPlace{std::nullopt, 0, true});
-        const std::filesystem::path movedFile = FindFile(directory_, moved.PriceFileName());
-        // A moved entry without a price file must not inherit the deleted one's.
-        if (PathExists(movedFile))
-            change.Move(NameOf(movedFile), priceName);
-        else
-            change.Remove(priceName);
-        MoveFirstExtendedInto(index, entry.fileNumber);
-        StageIndexFiles(change, index, true, true);
-        return CommitIndex(change);
+        return StageMoveIntoLowFiles(change, index, entry.fileNumber, priceName);
     }
     if (index.emaster.Count() == 0) {
         // The last entry takes the index files with it; EMASTER goes first,
@@ -508,6 +499,40 @@ Result StoreWriter::DeleteSecurity(const std::string& symbol) {
         Close();
     }
     return result;
+}
+
+// A program reading the directory while this change is under way, knowing
+// nothing of its record, must find every security with its own bars at
+// every step: the deleted entry leaves the low files first, the moved
+// entry's bars are copied into the file it freed, the moved entry joins the
+// low files, and only then does it leave XMASTER and its old file go.
+Result StoreWriter::StageMoveIntoLowFiles(DirectoryChange& change, IndexSet& index,
+                                          std::uint16_t fileNumber, const std::string& priceName) {
+    const SecurityRecord moved = index.Entry(EntryPlace{std::nullopt, 0, true});
+    const std::filesystem::path movedFile = FindFile(directory_, moved.PriceFileName());
+    const std::string emaster = NameOf(index.emasterPath), master = NameOf(index.masterPath);
+    change.Rewrite(emaster, index_.emaster.Bytes(), index.emaster.Bytes());
+    change.Rewrite(master, index_.master.Bytes(), index.master.Bytes());
+    const IndexSet withoutDeleted = index;
+    if (PathExists(movedFile)) {
+        NativeFile file;
+        std::optional<std::uint64_t> size;
+        std::vector<std::uint8_t> bytes;
+        if (!file.Open(movedFile, NativeFile::Mode::Read) || !(size = file.Size()) ||
+            !(bytes.resize(*size), file.ReadAt(0, bytes)))
+            return Fail("cannot read " + NameOf(movedFile) + ": " + LastFileError());
+        if (change.Stage(priceName, bytes) != Result::Ok)
+            return Fail("cannot write " + priceName + ": " + LastFileError());
+    } else {
+        // A moved entry without a price file must not inherit the deleted one's.
+        change.Remove(priceName);
+    }
+    MoveFirstExtendedInto(index, fileNumber);
+    change.Rewrite(emaster, withoutDeleted.emaster.Bytes(), index.emaster.Bytes());
+    change.Rewrite(master, withoutDeleted.master.Bytes(), index.master.Bytes());
+    StageIndexFiles(change, index, false, true);
+    if (PathExists(movedFile)) change.Remove(NameOf(movedFile));
+    return CommitIndex(change);
 }
 
 // The first extended entry takes over the freed low file number, so the low

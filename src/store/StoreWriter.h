@@ -156,6 +156,10 @@ private:
     Result AddEntry(NewEntry entry, std::span<const std::uint8_t> prices,
                     std::filesystem::path& outPath);
     Result AddLowEntry(DirectoryChange& change, NewEntry entry, const Slot& slot);
+    // Moves the first extended entry into the low place `fileNumber` freed by
+    // a delete that `index` already holds, and commits the change.
+    Result StageMoveIntoLowFiles(DirectoryChange& change, IndexSet& index, std::uint16_t fileNumber,
+                                 const std::string& priceName);
     Result AddExtendedEntry(DirectoryChange& change, NewEntry entry);
     void StageAppend(DirectoryChange& change, const IndexImage& image,
                      const std::filesystem::path& path, std::span<const std::uint8_t> header,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include "platform/FileFaults.h"
@@ -189,23 +190,53 @@ protected:
         return std::pair(entries, ReadAllBars(dir));
     }
 
+    // The bars a reader finds for `symbol` belong to it: as they were, or as
+    // the change leaves them.
+    static void ExpectOwnBars(const Operation& op, const std::string& symbol,
+                              const std::vector<std::vector<std::uint8_t>>& bars,
+                              const std::vector<std::vector<std::uint8_t>>& now,
+                              const BarRecords& finished, const std::string& where) {
+        if (symbol != op.target) {
+            EXPECT_EQ(now, bars) << where << ": bars of " << symbol << " changed";
+        } else if (op.rebuild) {
+            EXPECT_TRUE(now == bars || now == finished.at(symbol))
+                << where << ": a partial rebuild";
+        } else {
+            // An update keeps every bar but the last, which it may refresh.
+            ASSERT_GE(now.size(), bars.size()) << where;
+            EXPECT_TRUE(std::equal(bars.begin(), bars.end() - 1, now.begin())) << where;
+        }
+    }
+
     void ExpectNothingLost(const Operation& op, const BarRecords& before, const BarRecords& after,
                            const BarRecords& finished, const std::string& where) {
         for (const auto& [symbol, bars] : before) {
             if (std::count(op.goneAfter.begin(), op.goneAfter.end(), symbol)) continue;
             ASSERT_TRUE(after.count(symbol)) << where << ": " << symbol << " is gone";
-            const auto& now = after.at(symbol);
-            if (symbol != op.target) {
-                EXPECT_EQ(now, bars) << where << ": bars of " << symbol << " changed";
-            } else if (op.rebuild) {
-                EXPECT_TRUE(now == bars || now == finished.at(symbol))
-                    << where << ": a partial rebuild";
-            } else {
-                // An update keeps every bar but the last, which it may refresh.
-                ASSERT_GE(now.size(), bars.size()) << where;
-                EXPECT_TRUE(std::equal(bars.begin(), bars.end() - 1, now.begin())) << where;
-            }
+            ExpectOwnBars(op, symbol, bars, after.at(symbol), finished, where);
         }
+    }
+
+    // Before Corvane opens the directory again, a program that knows nothing
+    // of the intent record reads it whole, finds every security it held (the
+    // one a change removes or renames may be gone) and each with its own bars.
+    void ExpectReadableByOthers(const Operation& op, const BarRecords& before,
+                                const BarRecords& finished, const fs::path& dir,
+                                const std::string& where) {
+        std::vector<std::string> problems;
+        const auto seen = ReadAsOthersDo(dir, problems);
+        EXPECT_EQ(problems, std::vector<std::string>{}) << where << " (as others read it)";
+        std::set<std::string> found;
+        for (const auto& [symbol, bars] : seen) {
+            found.insert(symbol);
+            if (before.count(symbol))
+                ExpectOwnBars(op, symbol, before.at(symbol), bars, finished,
+                              where + " (as others read it)");
+        }
+        for (const auto& [symbol, bars] : before)
+            if (!std::count(op.goneAfter.begin(), op.goneAfter.end(), symbol)) {
+                EXPECT_TRUE(found.count(symbol)) << where << ": others lose " << symbol;
+            }
     }
 
     static TempDir* fixtures_;
@@ -240,6 +271,8 @@ TEST_P(CrashSafetyTest, EveryFileOperationCanFailOrStopTheProcess) {
             const Result result = RunOnce(dir, op, positions);
             const bool hit = FileFaultHit();
             DisarmFileFaults();
+            if (kind == FilePlan::Kind::Crash)
+                ExpectReadableByOthers(op, before, expected.second, dir, where);
 
             // A reader opens the directory at once, finishing an interrupted
             // change; the next writer clears what a crash left unreferenced.

@@ -245,6 +245,44 @@ DecodedBar DecodeRecord(const std::vector<std::uint8_t>& bytes, std::size_t at, 
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::vector<std::vector<std::uint8_t>>>> ReadAsOthersDo(
+    const fs::path& directory, std::vector<std::string>& problems) {
+    std::vector<std::pair<std::string, std::vector<std::vector<std::uint8_t>>>> seen;
+    const auto files = Files(directory);
+    std::vector<std::string> indexProblems;
+    const std::vector<Entry> entries = ReadEntries(files, indexProblems);
+    for (const std::string& problem : indexProblems)
+        if (problem.find("size and count differ") != std::string::npos) {
+            // Records past the end are what stops a reader; some beyond the count it skips.
+            const bool low = problem.starts_with("MASTER") || problem.starts_with("EMASTER");
+            const std::string name = problem.substr(0, problem.find(' '));
+            const auto bytes = ReadBytes(files.at(name));
+            const std::size_t record = name == "MASTER" ? 53 : name == "EMASTER" ? 192 : 150;
+            const std::size_t count = low ? U16(bytes, 0) : U32(bytes, 14);
+            if (bytes.size() < record * (count + 1))
+                problems.push_back(name + " counts more records than it holds");
+        }
+    for (const Entry& e : entries) {
+        const std::string name = PriceName(e);
+        if (!files.count(name)) {
+            problems.push_back(e.symbol + ": " + name + " is missing");
+            continue;
+        }
+        const auto bytes = ReadBytes(files.at(name));
+        const std::size_t size = RecordSize(e);
+        const int counted = bytes.size() < 4 ? 0 : static_cast<std::int16_t>(U16(bytes, 2)) - 1;
+        if (size == 0 || static_cast<std::size_t>(std::max(counted, 0) + 1) * size > bytes.size())
+            problems.push_back(name + " counts more records than it holds");
+        auto& [symbol, bars] =
+            seen.emplace_back(e.symbol, std::vector<std::vector<std::uint8_t>>{});
+        for (std::size_t k = 1;
+             size > 0 && static_cast<int>(k) <= counted && (k + 1) * size <= bytes.size(); ++k)
+            bars.emplace_back(bytes.begin() + static_cast<long>(k * size),
+                              bytes.begin() + static_cast<long>((k + 1) * size));
+    }
+    return seen;
+}
+
 BarRecords ReadAllBars(const fs::path& directory) {
     BarRecords all;
     ForEachPriceFile(directory, [&](const Entry& e, const auto& bytes, std::size_t size) {

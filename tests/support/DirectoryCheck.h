@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane::test {
@@ -29,6 +30,14 @@ std::vector<std::string> CheckDirectory(const std::filesystem::path& directory);
 // The raw bar records of every security, by symbol.
 using BarRecords = std::map<std::string, std::vector<std::vector<std::uint8_t>>>;
 BarRecords ReadAllBars(const std::filesystem::path& directory);
+
+// The directory as a program that knows nothing of Corvane's intent record
+// reads it at any moment: every entry in index order (a symbol may appear
+// twice) with the raw records its price file's header counts. `problems`
+// gets what would stop such a program: an index or price file that counts
+// more records than it holds, an entry whose price file is missing.
+std::vector<std::pair<std::string, std::vector<std::vector<std::uint8_t>>>> ReadAsOthersDo(
+    const std::filesystem::path& directory, std::vector<std::string>& problems);
 
 // One bar as this reader decodes it: the fields its entry's layout holds, 0
 // for the others; the date as YYYYMMDD, the time as HHMMSS.
