@@ -52,20 +52,21 @@ RebuildSeam KeepStoredHistory(const std::vector<PriceBar>& stored,
         seam.before = Scaled({stored.begin(), beforeEnd}, ratio);
         seam.unscaled = seam.unscaled || !ratio;
     }
-    // Days inside the answer's range that it lacks, between two stored days
-    // it has, each at the scale of the day before. Where the neighbours are
-    // not common days the stored dates are not the service's (weeks dated on
-    // another weekday, days shifted by a time zone): the answer replaces them.
-    std::optional<float> ratio;
-    for (auto it = beforeEnd; it != afterBegin; ++it) {
-        const auto common = freshClose.find(it->date);
-        if (common != freshClose.end()) {
-            ratio = it->close == 0 ? std::nullopt : std::optional(common->second / it->close);
+    // Days inside the answer's range that it lacks, each at the scale of the
+    // common day before it (after it, before the first). Only where most
+    // stored days there are the answer's days too: otherwise the stored dates
+    // are not the service's (weeks dated on another weekday, days shifted by
+    // a time zone, another periodicity) and the answer replaces them.
+    const auto inside = std::distance(beforeEnd, afterBegin);
+    const auto common = std::count_if(
+        beforeEnd, afterBegin, [&](const PriceBar& bar) { return freshClose.count(bar.date) > 0; });
+    std::optional<float> ratio = RatioAt(beforeEnd, afterBegin, freshClose);
+    for (auto it = beforeEnd; common * 2 >= inside && it != afterBegin; ++it) {
+        const auto found = freshClose.find(it->date);
+        if (found != freshClose.end()) {
+            ratio = it->close == 0 ? std::nullopt : std::optional(found->second / it->close);
             continue;
         }
-        const bool between = it != stored.begin() && freshClose.count(std::prev(it)->date) &&
-                             std::next(it) != stored.end() && freshClose.count(std::next(it)->date);
-        if (!between) continue;
         seam.within.push_back(Scaled({*it}, ratio).front());
         seam.unscaled = seam.unscaled || !ratio;
     }

@@ -7,9 +7,9 @@
 namespace corvane {
 
 // What a rebuild keeps of the stored history that its answer does not cover:
-// the stored bars before the answer's first day and after its last, and a
-// day inside its range that it lacks between two stored days it has, each
-// rescaled to the answer's adjustment by the ratio of the new and the stored
+// the stored bars before the answer's first day and after its last, and the
+// days inside its range that it lacks where most stored days there are its
+// days too, each rescaled to the answer's adjustment by the ratio of the new and the stored
 // close on the nearest day both hold (the day before, inside the range). The
 // service may no longer have those days, and a rebuild must not cost them.
 struct RebuildSeam {

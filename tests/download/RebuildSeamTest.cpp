@@ -79,22 +79,32 @@ TEST(RebuildSeamTest, KeepsWhatTheAnswerDoesNotReachAtTheAnswersScale) {
     }
 }
 
-// Stored days inside the answer's range that the answer lacks stay, at the
-// scale of the common day before them (after them, before the first).
+// Stored days inside the answer's range that the answer lacks stay, runs of
+// them too, at the scale of the common day before them (after them, before
+// the first); stored dates that are mostly not the answer's give way.
 TEST(RebuildSeamTest, KeepsTheDaysInsideTheAnswerThatItLacks) {
     const std::vector<PriceBar> stored = {Bar(1050103, 10), Bar(1050104, 12), Bar(1050105, 14),
-                                          Bar(1050106, 16), Bar(1050107, 18), Bar(1050110, 20)};
-    // A split halved the prices up to the 6th; the 7th came after it.
-    const std::vector<PriceBar> fresh = {Bar(1050104, 6), Bar(1050106, 8), Bar(1050110, 20)};
+                                          Bar(1050106, 16), Bar(1050107, 18), Bar(1050108, 19),
+                                          Bar(1050110, 20), Bar(1050111, 21)};
+    // A split halved the prices up to the 6th; the 7th and 8th came after it.
+    const std::vector<PriceBar> fresh = {Bar(1050104, 6), Bar(1050106, 8), Bar(1050110, 20),
+                                         Bar(1050111, 21)};
     const RebuildSeam seam = KeepStoredHistory(stored, fresh);
     EXPECT_EQ(Dates(seam.before), std::vector<int>{1050103});
-    EXPECT_EQ(Dates(seam.within), (std::vector<int>{1050105, 1050107}));
+    EXPECT_EQ(Dates(seam.within), (std::vector<int>{1050105, 1050107, 1050108}));
     EXPECT_FLOAT_EQ(seam.within[0].close, 7);  // at the 4th's scale
     EXPECT_FLOAT_EQ(seam.within[1].close, 9);  // at the 6th's
-    EXPECT_EQ(seam.Kept(), 3u);
+    EXPECT_EQ(seam.Kept(), 4u);
     EXPECT_FALSE(seam.unscaled);
-    EXPECT_EQ(Dates(RebuiltHistory(seam, fresh)),
-              (std::vector<int>{1050103, 1050104, 1050105, 1050106, 1050107, 1050110}));
+    EXPECT_EQ(
+        Dates(RebuiltHistory(seam, fresh)),
+        (std::vector<int>{1050103, 1050104, 1050105, 1050106, 1050107, 1050108, 1050110, 1050111}));
+
+    // Weeks stored on Mondays, answered on Fridays: no stored week is kept.
+    const std::vector<PriceBar> mondays = {Bar(1050103, 10), Bar(1050110, 11), Bar(1050117, 12),
+                                           Bar(1050124, 13)};
+    const std::vector<PriceBar> fridays = {Bar(1050107, 5), Bar(1050114, 6), Bar(1050121, 7)};
+    EXPECT_EQ(Dates(KeepStoredHistory(mondays, fridays).within), std::vector<int>{});
 }
 
 }  // namespace
