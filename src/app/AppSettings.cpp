@@ -52,7 +52,7 @@ bool ReplaceFile(const std::filesystem::path& path, const std::string& text) {
 
 AppSettings LoadSettings(const SettingsStore& store) {
     AppSettings s;
-    s.conversionOptions = LoadConversionOptions(store, kCurrentOptionSection);
+    s.conversionOptions = LoadCurrentConversionOptions(store);
     s.lastDirectory = store.ReadString(kCurrentOptionSection, "LastDirectory", "");
     for (std::size_t i = 0; i < s.tasks.size(); ++i) {
         const std::string section = SchedulerSection(i);

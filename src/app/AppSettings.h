@@ -34,7 +34,7 @@ inline constexpr int kSoundFile = 1236;
 // saved through a SettingsStore; widgets never touch the store directly.
 // The explorer's part is its own record, which the explorer is handed.
 struct AppSettings : ExplorerSettings {
-    ConversionOptions conversionOptions;
+    ConversionOptions conversionOptions = ConversionOptions::Defaults();
     std::array<ScheduleTask, 10> tasks;
     int shutMinimize = 0;
     int afterDownload = 0;

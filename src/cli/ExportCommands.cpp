@@ -14,7 +14,7 @@ int ConvertCommand(const CommandLine& line, CliContext& context) {
         return kExitUsage;
     }
     const auto settings = UserSettings();
-    ConversionOptions options = LoadConversionOptions(*settings, kCurrentOptionSection);
+    ConversionOptions options = LoadCurrentConversionOptions(*settings);
     if (line.Has("--defaults")) options = ConversionOptions::Defaults();
     if (const auto name = line.Value("--preset")) {
         const auto preset = LoadPreset(*settings, *name);

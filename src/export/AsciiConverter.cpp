@@ -214,6 +214,11 @@ Result AsciiConverter::CheckOutput(const std::filesystem::path& outputDirectory,
         problem = named + " can not be written";
     else if (const auto nameProblem = OutputNameProblem(options))
         problem = *nameProblem;
+    else if (!options.ChoosesAField())
+        problem =
+            "The conversion options choose no field, so every line would be empty: choose the "
+            "fields with Options (its Default button gives date, prices and volume), or run "
+            "corvane-cli convert with --defaults";
     if (problem.empty()) return Result::Ok;
     Warn(problem + "; nothing was converted.");
     return Result::Failed;

@@ -61,7 +61,8 @@ public:
     explicit AsciiConverter(Prompt& prompt) : prompt_(prompt) {}
 
     // Whether a run may start: the output directory exists, is a directory
-    // and takes new files, and OutputNameProblem finds nothing. A failure
+    // and takes new files, OutputNameProblem finds nothing and the options
+    // choose a field. A failure
     // shows one message naming the directory or the setting; nothing has been
     // written then. Probing the directory creates and removes a hidden file.
     Result CheckOutput(const std::filesystem::path& outputDirectory,

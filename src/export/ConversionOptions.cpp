@@ -49,6 +49,16 @@ void ConversionOptions::BuildHeaderLine() {
     headerLine = line;
 }
 
+bool ConversionOptions::ChoosesAField() const {
+    return symbol || periodicity || date || open || high || low || close || volume || openInterest;
+}
+
+ConversionOptions LoadCurrentConversionOptions(const SettingsStore& settings) {
+    if (settings.ReadInt(kCurrentOptionSection, "Date", -1) < 0)
+        return ConversionOptions::Defaults();
+    return LoadConversionOptions(settings, kCurrentOptionSection);
+}
+
 ConversionOptions LoadConversionOptions(const SettingsStore& settings, const std::string& section) {
     auto flag = [&](const char* key) { return settings.ReadInt(section, key, 0) != 0; };
     ConversionOptions options;

@@ -32,6 +32,8 @@ struct ConversionOptions {
     static ConversionOptions Defaults();
     // Rebuilds the header line from the field flags and the date format.
     void BuildHeaderLine();
+    // Whether any field is written: without one every line is empty.
+    bool ChoosesAField() const;
 
     bool operator==(const ConversionOptions&) const = default;
 };
@@ -41,6 +43,9 @@ inline constexpr const char* kDefaultSingleFileName = "ascii_file";
 
 // One section of the settings: missing integers read 0, texts empty.
 ConversionOptions LoadConversionOptions(const SettingsStore& settings, const std::string& section);
+// The current record; the Default layout while none has been saved, so that
+// a first conversion writes the usual fields.
+ConversionOptions LoadCurrentConversionOptions(const SettingsStore& settings);
 void SaveConversionOptions(SettingsStore& settings, const std::string& section,
                            const ConversionOptions& options);
 

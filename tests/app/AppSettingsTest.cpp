@@ -17,6 +17,7 @@ TEST(AppSettingsTest, AFirstRunSeesTheDefaults) {
     EXPECT_EQ(settings.onDelete, 1);
     EXPECT_EQ(settings.onOverwrite, 1);
     EXPECT_EQ(settings.startupDirectory, 0);
+    EXPECT_EQ(settings.conversionOptions, ConversionOptions::Defaults());
     EXPECT_TRUE(settings.lastDirectory.empty());
     EXPECT_EQ(ResolveStartupDirectory(settings, "/"), "/");
 }

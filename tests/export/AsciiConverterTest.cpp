@@ -302,6 +302,17 @@ TEST_F(AsciiConverterTest, MissingSymbolGetsTheStoresMessageAndNoFile) {
     EXPECT_THAT(FilesAroundOutput(), ElementsAre("out", "out/IBM.txt", "out/NOPE.txt"));
 }
 
+// Options that choose no field would write files of empty lines: refused,
+// with the way out named, before anything is written.
+TEST_F(AsciiConverterTest, OptionsWithoutAFieldAreRefusedWithTheFix) {
+    options_ = ConversionOptions{};
+    EXPECT_EQ(Convert("IBM"), 0);
+    EXPECT_THAT(FilesAroundOutput(), ElementsAre("out"));
+    ASSERT_EQ(prompt_.shown.size(), 1u);
+    EXPECT_THAT(prompt_.shown[0].text, HasSubstr("choose no field"));
+    EXPECT_THAT(prompt_.shown[0].text, HasSubstr("--defaults"));
+}
+
 // A link planted in the output folder is replaced, never written through.
 TEST_F(AsciiConverterTest, OutputFilesAreNeverWrittenThroughALink) {
     const auto victim = out_.parent_path() / "victim";

@@ -23,10 +23,14 @@ public:
     std::vector<std::string> written;
 };
 
-TEST(ConversionOptionsTest, FirstStartHasNothingSelectedDefaultsAreTheButtons) {
-    InMemorySettingsStore empty;
-    const ConversionOptions first = LoadConversionOptions(empty, kCurrentOptionSection);
-    EXPECT_EQ(first, ConversionOptions{});
+// A first start converts with the Default layout; a record once saved, even
+// one without fields, is taken as it is.
+TEST(ConversionOptionsTest, FirstStartTakesTheDefaultsTheButtonGives) {
+    InMemorySettingsStore settings;
+    EXPECT_EQ(LoadCurrentConversionOptions(settings), ConversionOptions::Defaults());
+    SaveConversionOptions(settings, kCurrentOptionSection, ConversionOptions{});
+    EXPECT_EQ(LoadCurrentConversionOptions(settings), ConversionOptions{});
+    EXPECT_FALSE(ConversionOptions{}.ChoosesAField());
     const ConversionOptions defaults = ConversionOptions::Defaults();
     EXPECT_TRUE(defaults.date && defaults.open && defaults.volume && defaults.headers);
     EXPECT_FALSE(defaults.symbol || defaults.periodicity || defaults.openInterest);
@@ -48,10 +52,12 @@ TEST(ConversionOptionsTest, HeaderLineFromTheFields) {
               "<TICKER>,<PER>,<DD-MMM-YY>,<OPEN>,<HIGH>,<LOW>,<CLOSE>,<VOL>,<OPENINT>");
     ConversionOptions none;
     none.BuildHeaderLine();
+    EXPECT_FALSE(none.ChoosesAField());
     EXPECT_EQ(none.headerLine, "");
     none.openInterest = true;
     none.BuildHeaderLine();
     EXPECT_EQ(none.headerLine, "<OPENINT>");
+    EXPECT_TRUE(none.ChoosesAField());
     none.date = true;
     none.dateFormat = -1;
     none.BuildHeaderLine();

@@ -67,7 +67,7 @@ QStringList Row(QTreeWidget& list, int row) {
 AppSettings SheetFields(AppSettings settings) {
     settings.lastDirectory.clear();
     settings.lastUpdate.clear();
-    settings.conversionOptions = {};
+    settings.conversionOptions = ConversionOptions::Defaults();
     return settings;
 }
 
