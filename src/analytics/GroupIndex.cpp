@@ -174,6 +174,28 @@ bool FetchCaps(IndexPhases& phases, FetchSession& session, const std::string& qu
     });
 }
 
+// Securities without a capitalization weigh as in the equal index; where
+// that is some or all of them, the user is told so.
+void TellUncapitalized(const std::vector<std::string>& symbols, const std::vector<float>& caps,
+                       Prompt& prompt) {
+    std::vector<std::string> without;
+    for (std::size_t k = 0; k < symbols.size() && k < caps.size(); ++k)
+        if (caps[k] <= 0) without.push_back(symbols[k]);
+    if (without.empty()) return;
+    std::string named;
+    for (std::size_t k = 0; k < without.size() && k < 5; ++k) named += (k ? ", " : "") + without[k];
+    if (without.size() > 5) named += ", ...";
+    const std::string text =
+        without.size() == symbols.size()
+            ? "No capitalization could be had for any of the " + std::to_string(symbols.size()) +
+                  " securities (" + named +
+                  "): the capitalization index equals the equal-weighted index."
+            : "No capitalization could be had for " + std::to_string(without.size()) + " of " +
+                  std::to_string(symbols.size()) + " securities (" + named +
+                  "): they were weighted as in the equal-weighted index.";
+    prompt.Show(text, kAppCaption, PromptIcon::Information, PromptButtons::Ok);
+}
+
 }  // namespace
 
 const char* IndexSymbol(IndexType type) {
@@ -290,10 +312,13 @@ IndexOutcome CalculateIndex(const IndexRequest& request, FetchSession& session, 
     });
     storeReader.Close();
     if (!done) return IndexOutcome::Cancelled;
-    return WriteIndex(
+    const IndexOutcome outcome = WriteIndex(
         writer, request,
         IndexBars(calendar, index, volumeTotal, request.type == IndexType::Volume, reached),
         prompt);
+    if (outcome == IndexOutcome::Written && request.type == IndexType::Capitalization)
+        TellUncapitalized(phases.Taking(), caps, prompt);
+    return outcome;
 }
 
 }  // namespace corvane

@@ -151,4 +151,11 @@ std::optional<int> FirstDateHistogram::Cut(int percent, int totalSelected) const
     return std::nullopt;
 }
 
+std::int32_t LatestDataDate(const std::vector<SelectionRow>& rows, std::int32_t today) {
+    std::int32_t latest = 0;
+    for (const SelectionRow& row : rows)
+        if (row.lastDate <= today) latest = std::max(latest, row.lastDate);
+    return latest >= AddDays(today, -7) ? latest : AdjustedLastDate(today);
+}
+
 }  // namespace corvane

@@ -47,6 +47,13 @@ std::optional<std::string> NothingToCalculate(const std::string& list);
 std::int32_t AdjustedLastDate(std::int32_t date);
 std::int32_t AdjustedFirstDate(std::int32_t date);
 
+// The last date a breadth period opens on: the latest date any of the rows
+// holds data for, up to `today`, when that is within the last week (a weekend,
+// a holiday or a day not yet downloaded would otherwise leave every security
+// missing it); else today, moved back from a weekend, so that a stale
+// selection is offered its update.
+std::int32_t LatestDataDate(const std::vector<SelectionRow>& rows, std::int32_t today);
+
 struct AvailabilityCounts {
     int totalSelected = 0;
     int missingFirst = 0;

@@ -118,9 +118,12 @@ TEST_F(GroupIndexTest, CapitalizationWeightsWithAZeroAnswer) {
     Add("B", {{1050302, 20}});
     ASSERT_EQ(Calculate({"A", "B"}, IndexType::Capitalization, gateway.BaseUrl()),
               IndexOutcome::Written);
-    // A: 2000 / 2000 of its close; B answered "0": 1 / N.
+    // A: 2000 / 2000 of its close; B answered "0": 1 / N, and the user is told.
     EXPECT_THAT(Series("#CAP_INDEX"), ElementsAre(Pair(1050302, FloatEq(10 + 20 / 2.0f))));
-    EXPECT_TRUE(prompt_.shown.empty());
+    ASSERT_EQ(prompt_.shown.size(), 1u);
+    EXPECT_EQ(prompt_.shown[0].text,
+              "No capitalization could be had for 1 of 2 securities (B): they were weighted as "
+              "in the equal-weighted index.");
 }
 
 TEST_F(GroupIndexTest, UnreachableCapitalizationIsShownOnceAndTheIndexGoesOn) {
@@ -128,9 +131,13 @@ TEST_F(GroupIndexTest, UnreachableCapitalizationIsShownOnceAndTheIndexGoesOn) {
     Add("B", {{1050302, 20}});
     ASSERT_EQ(Calculate({"A", "B"}, IndexType::Capitalization, "http://caps.nosuch.invalid"),
               IndexOutcome::Written);
-    // The same failure for every security is shown once, and the index goes on.
-    EXPECT_EQ(prompt_.shown.size(), 1u);
+    // The same failure for every security is shown once, and the index goes
+    // on; it equals the equal index, and says so.
+    ASSERT_EQ(prompt_.shown.size(), 2u);
     EXPECT_THAT(Series("#CAP_INDEX"), ElementsAre(Pair(1050302, FloatEq(15))));
+    EXPECT_EQ(prompt_.shown[1].text,
+              "No capitalization could be had for any of the 2 securities (A, B): the "
+              "capitalization index equals the equal-weighted index.");
 }
 
 TEST_F(GroupIndexTest, VolumeWeightsAndDaysWithoutVolume) {

@@ -60,6 +60,17 @@ TEST(AdjustedDatesTest, WeekendsMoveToTheTradingWeek) {
     EXPECT_EQ(AdjustedFirstDate(20050316), 20050316);
 }
 
+TEST(LatestDataDateTest, TheSelectionsNewestDayUpToToday) {
+    const std::vector<SelectionRow> rows = {
+        {"A", 20040105, 20070105}, {"B", 20040105, 20061229}, {"FUTURE", 20040105, 20070110}};
+    EXPECT_EQ(LatestDataDate(rows, 20070107), 20070105);  // a Sunday: Friday's data
+    EXPECT_EQ(LatestDataDate({rows[1]}, 20070103), 20061229);  // a week back, over New Year
+    // Stale or no data up to today: today, back from the weekend, to update to.
+    EXPECT_EQ(LatestDataDate({rows[1]}, 20070121), 20070119);
+    EXPECT_EQ(LatestDataDate({rows[2]}, 20070107), 20070105);
+    EXPECT_EQ(LatestDataDate({}, 20070109), 20070109);
+}
+
 TEST(AvailabilityTest, CountsListsAndBestDates) {
     const std::vector<SelectionRow> rows = {
         {"IBM", 20030101, 20050318},   // complete: the period ends on a Sunday

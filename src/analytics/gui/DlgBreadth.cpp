@@ -158,10 +158,10 @@ void DlgBreadth::Open() {
     slider_->setPageStep(5);
     slider_->setValue(0);
     sliderLabel_->clear();
-    last_ = initialLast_ = context_.clock.Now().YyyyMmDd();
+    rows_ = context_.readSelection();
+    last_ = initialLast_ = LatestDataDate(rows_, context_.clock.Now().YyyyMmDd());
     first_ = TwoYearsBefore(last_);
     ShowPeriod();
-    rows_ = context_.readSelection();
     histogram_.emplace(rows_, first_, last_);
     Analyse(AnalysisTrigger::Opening, true);
     slider_->setRange(0, analysis_.counts.percentage);

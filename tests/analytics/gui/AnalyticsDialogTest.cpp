@@ -172,6 +172,21 @@ TEST_F(AnalyticsDialogTest, BreadthOpensOnTheSelectionsAvailability) {
     }
 }
 
+// Opened on a Sunday, the period ends on the selection's last trading day:
+// nothing is missing and Calculate is offered at once.
+TEST_F(AnalyticsDialogTest, BreadthOpensOnTheLatestDayTheSelectionHolds) {
+    Add("A", kLongAgo, kToday);
+    Add("B", kLongAgo, kToday);
+    clock_.Set({2007, 1, 7, 12, 0, 0, 0});
+    Select({"A", "B"});
+    DlgBreadth dialog(Context(), NoDownload());
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Child<QDateEdit>(dialog, "lastDate").date(), QDate(2007, 1, 5));
+    EXPECT_EQ(Text(dialog, "percentMissing"), QStringLiteral("0%"));
+    EXPECT_EQ(dialog.focusWidget(), &Child<QPushButton>(dialog, "calculateButton"));
+}
+
 TEST_F(AnalyticsDialogTest, AnEmptyPeriodIsRefusedHoweverItIsReached) {
     // Best Available on ranges without a common day, and a Last Date moved
     // before the First Date, both leave no day to calculate.
