@@ -1,5 +1,6 @@
 #include "app/BatchScan.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/FileSystemIdentity.h"
@@ -11,17 +12,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kBarRange = 65535;
 constexpr std::size_t kPathLine = 40;
 constexpr std::size_t kPathLines = 5;
 constexpr std::size_t kSymbolsText = 80;
 
-// Kernel and runtime trees: no data directory lives there, and walking them
+// The system's own trees: no data directory lives there, and walking them
 // costs time or never ends.
-bool IsPseudoFolder(const fs::path& folder) {
-    for (const char* pseudo : {"/proc", "/sys", "/dev", "/run"})
-        if (folder == pseudo) return true;
+bool IsSystemFolder(const fs::path& folder) {
+    static const char* const kSystem[] = {
+        "/proc", "/sys",   "/dev",   "/run",    "/usr", "/var",  "/snap", "/boot",      "/etc",
+        "/lib",  "/lib32", "/lib64", "/libx32", "/bin", "/sbin", "/tmp",  "/lost+found"};
+    for (const char* system : kSystem)
+        if (folder == system) return true;
     return false;
+}
+
+bool IsSkippedName(const std::string& name) {
+    return name == "Windows" || name == "Temp" || name == ".cache" || name == ".Trash" ||
+           name == "node_modules";
 }
 
 class FolderScan {
@@ -30,15 +38,11 @@ public:
         : table_(table), display_(display), prompt_(prompt) {}
 
     // False when the user stopped the scan.
-    bool ScanRoot(const ScanRoot& root) {
-        std::string name = root.path.string();
-        display_.StartRoot("Scanning drive " + name + " ...",
-                           static_cast<int>(std::min(root.usedBytes, kBarRange)));
-        scale_ = root.usedBytes >= kBarRange
-                     ? static_cast<double>(kBarRange) / static_cast<double>(root.usedBytes)
-                     : 1.0;
-        volume_ = FileSystemOf(root.path);
-        return ScanFolder(root.path);
+    bool ScanRoot(const fs::path& root) {
+        display_.StartRoot("Scanning " + root.string() + " ...");
+        volume_ = FileSystemOf(root);
+        if (table_.filled < BatchTable::kSlots && StoreReader::IsDataDirectory(root)) Record(root);
+        return ScanFolder(root);
     }
 
 private:
@@ -47,31 +51,28 @@ private:
         fs::directory_iterator entries(folder, error);
         // A folder that cannot be read is passed by; the rest of the scan goes on.
         if (error) return true;
-        display_.ShowFolder(AbbreviatedFolder(folder.string()));
-        display_.Pause();
-        for (fs::directory_iterator end; entries != end; entries.increment(error)) {
-            if (error) return true;
-            if (!VisitEntry(*entries)) return false;
+        display_.ShowFolder(AbbreviatedFolder(folder.string()), table_.filled);
+        if (display_.Cancelled()) {
+            prompt_.Show("Scan is cancelled by user.", kAppCaption, PromptIcon::None,
+                         PromptButtons::Ok);
+            return false;
         }
+        // In name order, as file managers list them: the first twenty found
+        // do not depend on the order the disk keeps.
+        std::vector<fs::path> folders;
+        for (fs::directory_iterator end; entries != end; entries.increment(error)) {
+            if (error) break;
+            if (entries->is_symlink(error) || error || !entries->is_directory(error)) continue;
+            folders.push_back(entries->path());
+        }
+        std::sort(folders.begin(), folders.end());
+        for (const fs::path& child : folders)
+            if (!VisitFolder(child)) return false;
         return true;
     }
 
-    bool VisitEntry(const fs::directory_entry& entry) {
-        std::error_code error;
-        if (entry.is_symlink(error) || error) return true;
-        if (entry.is_directory(error)) return VisitFolder(entry.path());
-        if (!entry.is_regular_file(error)) return true;
-        const std::uintmax_t size = entry.file_size(error);
-        if (!error) display_.Advance(static_cast<int>(static_cast<double>(size) * scale_));
-        if (!display_.Cancelled()) return true;
-        prompt_.Show("Scan is cancelled by user.", kAppCaption, PromptIcon::None,
-                     PromptButtons::Ok);
-        return false;
-    }
-
     bool VisitFolder(const fs::path& folder) {
-        const std::string name = folder.filename().string();
-        if (name == "Windows" || name == "Temp" || IsPseudoFolder(folder)) return true;
+        if (IsSkippedName(folder.filename().string()) || IsSystemFolder(folder)) return true;
         if (FileSystemOf(folder) != volume_) return true;  // another volume mounted here
         if (table_.filled < BatchTable::kSlots && StoreReader::IsDataDirectory(folder))
             Record(folder);
@@ -94,19 +95,65 @@ private:
     BatchTable& table_;
     ScanDisplay& display_;
     Prompt& prompt_;
-    double scale_ = 1.0;
     std::optional<std::uint64_t> volume_;
 };
 
 }  // namespace
 
-ScanEnd ScanDrives(const std::vector<ScanRoot>& roots, BatchTable& table, ScanDisplay& display,
-                   Prompt& prompt) {
+ScanEnd ScanFolders(const std::vector<fs::path>& roots, BatchTable& table, ScanDisplay& display,
+                    Prompt& prompt) {
     table = BatchTable{};
     FolderScan scan(table, display, prompt);
-    for (const ScanRoot& root : roots)
+    for (const fs::path& root : roots)
         if (!scan.ScanRoot(root)) return ScanEnd::Cancelled;
     return ScanEnd::Completed;
+}
+
+void ApplyLastChoice(BatchTable& table, const std::optional<std::vector<std::string>>& chosen) {
+    if (!chosen) return;
+    for (int i = 0; i < table.filled; ++i) {
+        BatchEntry& entry = table.slots[static_cast<std::size_t>(i)];
+        entry.selected = std::find(chosen->begin(), chosen->end(), entry.path) != chosen->end();
+    }
+}
+
+namespace {
+
+constexpr const char* kBatchSection = "Batch";
+// Absent until a first batch: then every directory found is ticked.
+constexpr const char* kNoChoice = "\x01";
+
+}  // namespace
+
+std::optional<std::vector<std::string>> LoadBatchChoice(const SettingsStore& settings) {
+    const std::string text = settings.ReadString(kBatchSection, "Chosen", kNoChoice);
+    if (text == kNoChoice) return std::nullopt;
+    std::vector<std::string> paths;
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        if (end > begin) paths.push_back(text.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    return paths;
+}
+
+void SaveBatchChoice(SettingsStore& settings, const BatchTable& table) {
+    std::string text;
+    for (int i = 0; i < table.filled; ++i) {
+        const BatchEntry& entry = table.slots[static_cast<std::size_t>(i)];
+        if (entry.selected) text += entry.path + "\n";
+    }
+    settings.WriteString(kBatchSection, "Chosen", text);
+}
+
+fs::path BatchScanStart(const SettingsStore& settings, const fs::path& home) {
+    const fs::path chosen = settings.ReadString(kBatchSection, "ScanFolder", "");
+    std::error_code error;
+    return !chosen.empty() && fs::is_directory(chosen, error) ? chosen : home;
+}
+
+void SaveBatchScanFolder(SettingsStore& settings, const fs::path& folder) {
+    settings.WriteString(kBatchSection, "ScanFolder", folder.string());
 }
 
 std::string AbbreviatedFolder(std::string folder) {

@@ -2,44 +2,52 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "download/BatchTable.h"
 #include "platform/Prompt.h"
+#include "platform/SettingsStore.h"
 
 namespace corvane {
 
-// What a scan shows while it walks the volumes, and whether the user has
+// What a scan shows while it walks the folders, and whether the user has
 // stopped it.
 class ScanDisplay {
 public:
     virtual ~ScanDisplay() = default;
-    // A new volume: the window's title and the bar's range 0 .. upper.
-    virtual void StartRoot(const std::string& title, int upper) = 0;
-    virtual void ShowFolder(const std::string& text) = 0;
-    virtual void Advance(int amount) = 0;
+    // A new folder to scan from: the window's title.
+    virtual void StartRoot(const std::string& title) = 0;
+    // The folder being scanned and the data directories found so far.
+    virtual void ShowFolder(const std::string& folder, int found) = 0;
     // Lets pending input through (Escape and Cancel stop the scan).
     virtual bool Cancelled() = 0;
-    // The short rest at every folder, so the window stays responsive.
-    virtual void Pause() = 0;
-};
-
-// A volume to scan: its mount point and the bytes used on it (0 unknown).
-struct ScanRoot {
-    std::filesystem::path path;
-    std::uint64_t usedBytes = 0;
 };
 
 enum class ScanEnd { Completed, Cancelled };
 
 // Fills the table from slot 0 with the data directories found under the
-// roots, parents before the directories nested in them, the first twenty
-// only. A scan stays on each root's own volume, never follows a symbolic
-// link and skips folders named "Windows" and "Temp", the pseudo file
-// systems, and any folder it cannot read.
-ScanEnd ScanDrives(const std::vector<ScanRoot>& roots, BatchTable& table, ScanDisplay& display,
-                   Prompt& prompt);
+// roots, in name order, parents before the directories nested in them, the
+// first twenty only, each ticked. A scan stays on each root's own volume,
+// never follows a symbolic link and skips the system's own folders (/usr,
+// /proc, /var and the like), caches, folders named "Windows" and "Temp",
+// and any folder it cannot read.
+ScanEnd ScanFolders(const std::vector<std::filesystem::path>& roots, BatchTable& table,
+                    ScanDisplay& display, Prompt& prompt);
+
+// Ticks in the table the directories of `chosen` only (the paths the user
+// ticked in the last batch) when there was such a choice.
+void ApplyLastChoice(BatchTable& table, const std::optional<std::vector<std::string>>& chosen);
+
+// The user's last batch: the directories ticked when OK was pressed, and the
+// folder last chosen to scan, kept in the settings.
+std::optional<std::vector<std::string>> LoadBatchChoice(const SettingsStore& settings);
+void SaveBatchChoice(SettingsStore& settings, const BatchTable& table);
+// Where a scan starts: the folder last chosen while it is there, else `home`.
+std::filesystem::path BatchScanStart(const SettingsStore& settings,
+                                     const std::filesystem::path& home);
+void SaveBatchScanFolder(SettingsStore& settings, const std::filesystem::path& folder);
 
 // A folder as the progress window shows it: its first level, "...", its
 // own name ("/home/user/data/stocks" as "/home/.../stocks").

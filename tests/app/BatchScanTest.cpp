@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/BatchScan.h"
+#include "platform/InMemorySettingsStore.h"
 #include "support/DataDirBuilder.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempDir.h"
@@ -13,23 +14,20 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-// Notes what the scan shows; stops it after a number of files when asked.
+// Notes what the scan shows; stops it after a number of folders when asked.
 class RecordingDisplay : public ScanDisplay {
 public:
-    void StartRoot(const std::string& title, int upper) override {
-        titles.push_back(title);
-        uppers.push_back(upper);
+    void StartRoot(const std::string& title) override { titles.push_back(title); }
+    void ShowFolder(const std::string& folder, int found) override {
+        folders.push_back(folder);
+        founds.push_back(found);
     }
-    void ShowFolder(const std::string& text) override { folders.push_back(text); }
-    void Advance(int amount) override { advanced += amount; }
-    bool Cancelled() override { return cancelAfterFiles > 0 && ++files >= cancelAfterFiles; }
-    void Pause() override {}
+    bool Cancelled() override { return cancelAfterFolders > 0 && ++seen >= cancelAfterFolders; }
 
     std::vector<std::string> titles, folders;
-    std::vector<int> uppers;
-    long long advanced = 0;
-    int files = 0;
-    int cancelAfterFiles = 0;
+    std::vector<int> founds;
+    int seen = 0;
+    int cancelAfterFolders = 0;
 };
 
 class BatchScanTest : public ::testing::Test {
@@ -43,9 +41,9 @@ protected:
             paths.push_back(fs::relative(table_.slots[i].path, dir_.Path()).string());
         return paths;
     }
-    ScanEnd Scan(std::vector<ScanRoot> roots = {}) {
-        if (roots.empty()) roots = {{dir_.Path(), 30000}};
-        return ScanDrives(roots, table_, display_, prompt_);
+    ScanEnd Scan(std::vector<fs::path> roots = {}) {
+        if (roots.empty()) roots = {dir_.Path()};
+        return ScanFolders(roots, table_, display_, prompt_);
     }
 
     TempDir dir_;
@@ -65,7 +63,7 @@ TEST_F(BatchScanTest, NestedDirectoriesParentFirstWindowsAndTempSkippedLinksNotF
     EXPECT_EQ(Scan(), ScanEnd::Completed);
     std::vector<std::string> recorded = Recorded();
     ASSERT_EQ(recorded.size(), 3u);
-    // Folders are visited in listing order; within one branch the parent comes first.
+    // Within one branch the parent comes first.
     const auto at = [&](const std::string& path) {
         return std::find(recorded.begin(), recorded.end(), path) - recorded.begin();
     };
@@ -76,7 +74,7 @@ TEST_F(BatchScanTest, NestedDirectoriesParentFirstWindowsAndTempSkippedLinksNotF
     EXPECT_EQ(us.name, "us");
     EXPECT_EQ(us.count, 2);
     EXPECT_EQ(us.symbols, " IBM IBMX");
-    EXPECT_THAT(display_.titles, ElementsAre("Scanning drive " + dir_.Path().string() + " ..."));
+    EXPECT_THAT(display_.titles, ElementsAre("Scanning " + dir_.Path().string() + " ..."));
     EXPECT_TRUE(prompt_.shown.empty());
 }
 
@@ -85,29 +83,54 @@ TEST_F(BatchScanTest, TwentyAreRecordedAndAFolderThatCannotBeReadEndsNothing) {
     table_.slots[5].name = "from an earlier scan";
     table_.filled = 6;
     // The first root cannot be listed; the scan goes on with the next.
-    EXPECT_EQ(Scan({{dir_ / "unmounted", 0}, {dir_.Path(), 30000}}), ScanEnd::Completed);
+    EXPECT_EQ(Scan({dir_ / "unmounted", dir_.Path()}), ScanEnd::Completed);
     EXPECT_EQ(table_.filled, 20);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(table_.slots[i].path.find(dir_.Path().string()), 0u);
     EXPECT_EQ(display_.titles.size(), 2u);
 }
 
-TEST_F(BatchScanTest, TheBarMeasuresFileBytesAgainstTheUsedSpace) {
-    Data("d");  // index files and two price files
-    std::uintmax_t bytes = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_.Path()))
-        if (entry.is_regular_file()) bytes += entry.file_size();
-    Scan({{dir_.Path(), 30000}});
-    EXPECT_EQ(display_.uppers.back(), 30000);
-    EXPECT_EQ(display_.advanced, static_cast<long long>(bytes));  // scale 1
-    display_ = RecordingDisplay{};
-    Scan({{dir_.Path(), 10'000'000'000ULL}});
-    EXPECT_EQ(display_.uppers.back(), 65535);
-    EXPECT_LE(display_.advanced, static_cast<long long>(bytes));  // scaled down to almost 0
+// Found in name order whatever order the disk keeps; caches are passed by;
+// the window is told each folder and how many were found so far.
+TEST_F(BatchScanTest, FoldersInNameOrderCachesSkippedAndTheCountShown) {
+    for (const char* name : {"zeta", "alpha", "Mid", ".cache/quotes", "beta"}) Data(name);
+    EXPECT_EQ(Scan(), ScanEnd::Completed);
+    EXPECT_THAT(Recorded(), ElementsAre("Mid", "alpha", "beta", "zeta"));
+    EXPECT_EQ(display_.founds.back(), 4);
+    EXPECT_EQ(display_.founds.front(), 0);
+
+    // The root itself may be the data directory.
+    Scan({dir_ / "beta"});
+    EXPECT_THAT(Recorded(), ElementsAre("beta"));
+}
+
+// A first batch ticks everything found; after that, what the user ticked.
+TEST_F(BatchScanTest, TheLastChoiceIsKeptByPath) {
+    for (const char* name : {"a", "b", "c"}) Data(name);
+    InMemorySettingsStore settings;
+    EXPECT_EQ(LoadBatchChoice(settings), std::nullopt);
+    Scan();
+    ApplyLastChoice(table_, LoadBatchChoice(settings));
+    EXPECT_TRUE(table_.slots[0].selected && table_.slots[1].selected && table_.slots[2].selected);
+    table_.slots[1].selected = false;
+    SaveBatchChoice(settings, table_);
+    Data("0new");
+    Scan();
+    ApplyLastChoice(table_, LoadBatchChoice(settings));
+    std::vector<std::string> ticked;
+    for (int i = 0; i < table_.filled; ++i)
+        if (table_.slots[i].selected) ticked.push_back(table_.slots[i].name);
+    EXPECT_THAT(ticked, ElementsAre("a", "c"));
+
+    EXPECT_EQ(BatchScanStart(settings, "/home/someone"), "/home/someone");
+    SaveBatchScanFolder(settings, dir_ / "b");
+    EXPECT_EQ(BatchScanStart(settings, "/home/someone"), dir_ / "b");
+    fs::remove_all(dir_ / "b");
+    EXPECT_EQ(BatchScanStart(settings, "/home/someone"), "/home/someone");
 }
 
 TEST_F(BatchScanTest, CancelStopsTheScanAndKeepsWhatWasFound) {
     Data("a");
-    display_.cancelAfterFiles = 1;
+    display_.cancelAfterFolders = 1;
     EXPECT_EQ(Scan(), ScanEnd::Cancelled);
     EXPECT_THAT(prompt_.Texts(), ElementsAre("Scan is cancelled by user."));
     EXPECT_LE(table_.filled, 1);

@@ -12,7 +12,6 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QToolBar>
@@ -499,14 +498,8 @@ AnalyticsContext CMainFrame::MakeAnalyticsContext() {
 }
 
 void CMainFrame::OnBatchDownload() {
-    std::vector<ScanRoot> roots;
-    for (const VolumeRoot& root : roots_) {
-        const QStorageInfo volume(QString::fromStdString(root.path));
-        const qint64 used = volume.bytesTotal() - volume.bytesAvailable();
-        roots.push_back({root.path, used > 0 ? static_cast<std::uint64_t>(used) : 0});
-    }
     DlgBatch dialog(doc_.GetPrompt(), services_.store, this, services_.playDownloadSignal, this);
-    (void)dialog.Scan(roots);
+    (void)dialog.ScanWhereLastChosen();
     if (dialog.exec() != QDialog::Accepted) return;
     batch_ = dialog.Table();
     DlgDownloadHistQuotes download(MakeDownloadContext(), "", &batch_, this);

@@ -1,12 +1,14 @@
 #include "app/gui/DlgBatch.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "platform/qt/Latin1Text.h"
@@ -16,26 +18,34 @@
 namespace corvane {
 
 // The scan's progress in the progress window, with its Cancel and Escape.
+// Pending input is let through every few milliseconds, not at every folder:
+// a home folder holds tens of thousands of them.
 class DlgBatch::ProgressDisplay : public ScanDisplay {
 public:
     explicit ProgressDisplay(ProgressWnd& window) : window_(window) {}
-    void StartRoot(const std::string& title, int upper) override {
+    void StartRoot(const std::string& title) override {
         window_.SetStoredTitle(QString::fromStdString(title));
-        window_.SetBounds(0, upper, 1);
-        (void)window_.SetPosition(0);
+        window_.SetBounds(0, 0, 1);  // no measure of a folder tree: a busy bar
     }
-    void ShowFolder(const std::string& text) override {
-        window_.SetMessage(QString::fromStdString(text));
+    void ShowFolder(const std::string& folder, int found) override {
+        folder_ = QString::fromStdString(folder);
+        found_ = found;
     }
-    void Advance(int amount) override { (void)window_.MoveBy(amount); }
     bool Cancelled() override {
+        if (sincePump_.isValid() && sincePump_.elapsed() < 30) return window_.IsCancelled();
+        sincePump_.start();
+        window_.SetMessage(folder_ + u'\n' + QString::number(found_) +
+                           (found_ == 1 ? QStringLiteral(" data directory found")
+                                        : QStringLiteral(" data directories found")));
         window_.PumpPendingMessages(true);
         return window_.IsCancelled();
     }
-    void Pause() override { QThread::msleep(20); }
 
 private:
     ProgressWnd& window_;
+    QElapsedTimer sincePump_;
+    QString folder_;
+    int found_ = 0;
 };
 
 DlgBatch::DlgBatch(Prompt& prompt, SettingsStore& store, QWidget* mainWindow,
@@ -76,6 +86,9 @@ DlgBatch::DlgBatch(Prompt& prompt, SettingsStore& store, QWidget* mainWindow,
     auto* deselectAll = new QPushButton(QStringLiteral("Deselect All"), this);
     selectAll->setObjectName(QStringLiteral("selectAll"));
     deselectAll->setObjectName(QStringLiteral("deselectAll"));
+    auto* scanFolder = new QPushButton(QStringLiteral("Scan Folder..."), this);
+    scanFolder->setObjectName(QStringLiteral("scanFolder"));
+    connect(scanFolder, &QPushButton::clicked, this, [this] { ChooseFolder(); });
     connect(selectAll, &QPushButton::clicked, this, [this] { SetAllTicks(true); });
     connect(deselectAll, &QPushButton::clicked, this, [this] { SetAllTicks(false); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -83,6 +96,7 @@ DlgBatch::DlgBatch(Prompt& prompt, SettingsStore& store, QWidget* mainWindow,
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
     buttons->addButton(selectAll, QDialogButtonBox::ActionRole);
     buttons->addButton(deselectAll, QDialogButtonBox::ActionRole);
+    buttons->addButton(scanFolder, QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -97,7 +111,26 @@ DlgBatch::DlgBatch(Prompt& prompt, SettingsStore& store, QWidget* mainWindow,
     layout->addWidget(buttons);
 }
 
-ScanEnd DlgBatch::Scan(const std::vector<ScanRoot>& roots) {
+ScanEnd DlgBatch::ScanWhereLastChosen() {
+    return Scan({BatchScanStart(store_, QDir::homePath().toStdString())});
+}
+
+void DlgBatch::ChooseFolder() {
+    const QString start =
+        QString::fromStdString(BatchScanStart(store_, QDir::homePath().toStdString()).string());
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("Choose a folder or volume to scan"), start);
+    if (folder.isEmpty()) return;
+    SaveBatchScanFolder(store_, folder.toStdString());
+    (void)Scan({folder.toStdString()});
+}
+
+void DlgBatch::accept() {
+    SaveBatchChoice(store_, table_);
+    QDialog::accept();
+}
+
+ScanEnd DlgBatch::Scan(const std::vector<std::filesystem::path>& roots) {
     ScanEnd end;
     {
         const WaitCursor wait;
@@ -106,7 +139,8 @@ ScanEnd DlgBatch::Scan(const std::vector<ScanRoot>& roots) {
         progress.MakeModal(title, true);
         progress.SetLayout(4, 250);
         ProgressDisplay display(progress);
-        end = ScanDrives(roots, table_, display, prompt_);
+        end = ScanFolders(roots, table_, display, prompt_);
+        ApplyLastChoice(table_, LoadBatchChoice(store_));
         progress.HideProgress();
         progress.CloseProgressWindow();
     }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -16,9 +17,11 @@ class QListWidgetItem;
 
 namespace corvane {
 
-// "Batch Download": the data directories found on the volumes, ticked for
-// a download of all their securities. The dialog works on its own table;
-// the caller takes it only when the user presses OK.
+// "Batch Download": the data directories found under the user's home folder
+// (or the folder last chosen with "Scan Folder..."), ticked for a download of
+// all their securities as the user ticked them last time. The dialog works
+// on its own table; the caller takes it only when the user presses OK, which
+// also keeps the choice.
 class DlgBatch : public QDialog {
 public:
     // `mainWindow` is disabled while the scan's progress window runs.
@@ -26,7 +29,9 @@ public:
              std::function<void()> playDownloadSignal, QWidget* parent = nullptr);
 
     // Scans the roots afresh into the dialog's table and lists what it found.
-    ScanEnd Scan(const std::vector<ScanRoot>& roots);
+    ScanEnd Scan(const std::vector<std::filesystem::path>& roots);
+    // Scans where the last batch scanned, or the home folder.
+    ScanEnd ScanWhereLastChosen();
     const BatchTable& Table() const { return table_; }
     QListWidget& List() const { return *list_; }
 
@@ -36,6 +41,8 @@ private:
     void Fill();
     void ShowInfo(int row);
     void SetAllTicks(bool ticked);
+    void ChooseFolder();
+    void accept() override;
 
     Prompt& prompt_;
     SettingsStore& store_;

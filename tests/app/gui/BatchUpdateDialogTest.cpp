@@ -51,7 +51,7 @@ TEST_F(BatchDialogTest, TheScanListsTheDirectoriesTickedAndAClickTogglesOne) {
     MakeDataDir(dir_ / "us", {{"IBM", "IBM", 1}, {"MSFT", "MSFT", 1}});
     MakeDataDir(dir_ / "us" / "weekly", {{"IBM", "IBM", 1}});
     DlgBatch dialog(prompt_, store_, &window_, [this] { ++signals_; });
-    EXPECT_EQ(dialog.Scan({{dir_.Path(), 30000}}), ScanEnd::Completed);
+    EXPECT_EQ(dialog.Scan({dir_.Path()}), ScanEnd::Completed);
     dialog.show();
     EXPECT_EQ(signals_, 1);
     ASSERT_EQ(dialog.List().count(), 2);
@@ -78,7 +78,7 @@ TEST_F(BatchDialogTest, AClickOnCancelStopsTheScanAndKeepsWhatWasFound) {
     for (int i = 0; i < 30; ++i) MakeDataDir(dir_ / ("d" + std::to_string(i)), {{"A", "A", 1}});
     DlgBatch dialog(prompt_, store_, &window_, {});
     CancelProgressByMouseOnceShown();
-    EXPECT_EQ(dialog.Scan({{dir_.Path(), 30000}}), ScanEnd::Cancelled);
+    EXPECT_EQ(dialog.Scan({dir_.Path()}), ScanEnd::Cancelled);
     EXPECT_THAT(prompt_.Texts(), ElementsAre("Scan is cancelled by user."));
     EXPECT_LT(dialog.List().count(), 30);
     EXPECT_EQ(dialog.List().count(), dialog.Table().filled);

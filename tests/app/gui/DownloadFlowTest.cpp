@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "analytics/gui/DlgBreadth.h"
+#include "app/BatchScan.h"
 #include "app/SymbolDatabase.h"
 #include "app/gui/CMainFrame.h"
 #include "app/gui/DlgBatch.h"
@@ -589,9 +590,8 @@ TEST_F(DownloadFlowTest, BatchDownloadFindsTheDirectoriesAndDownloadsTheTickedOn
     MakeDataDir(volume / "us" / "tech", {{"AAPL", "APPLE", 0}});
     MakeDataDir(volume / "other", {{"MCD", "MCDONALDS", 0}});
     CMainFrame& frame = Frame(data_);
-    // The volumes of this test: one folder standing for a mounted disk.
-    frame.Create({VolumeRoot{volume.string() + "/", "Local Disk", kHardDiskImage}},
-                 (volume / "us").string() + "/");
+    // The folder the user chose to scan last time, standing for a home folder.
+    SaveBatchScanFolder(store_, volume);
     WithModal<DlgBatch>(
         [&] { frame.Command(kCmdBatchDownload)->trigger(); },
         [&](DlgBatch& batch) {
@@ -611,6 +611,20 @@ TEST_F(DownloadFlowTest, BatchDownloadFindsTheDirectoriesAndDownloadsTheTickedOn
     EXPECT_GT(ReadBars(volume / "us" / "tech", "AAPL").size(), 400u);
     EXPECT_TRUE(ReadBars(volume / "other", "MCD").empty());  // unticked
     EXPECT_EQ(signals_, 2);                                  // the scan's end and the download's
+
+    // The next batch ticks what the user ticked this time.
+    WithModal<DlgBatch>(
+        [&] { frame.Command(kCmdBatchDownload)->trigger(); },
+        [&](DlgBatch& batch) {
+            ASSERT_EQ(batch.List().count(), 3);
+            QListWidgetItem* other =
+                batch.List().findItems(QStringLiteral("other"), Qt::MatchExactly)[0];
+            EXPECT_EQ(other->checkState(), Qt::Unchecked);
+            EXPECT_EQ(
+                batch.List().findItems(QStringLiteral("us"), Qt::MatchExactly)[0]->checkState(),
+                Qt::Checked);
+            batch.reject();
+        });
 }
 
 TEST_F(DownloadFlowTest, TheStartupUpdateCheckRunsOnceItsPeriodHasPassed) {
