@@ -26,6 +26,12 @@ public:
 
     // Brings the gateway up; what it finds holds for the requests after.
     GatewayOutcome BringUp();
+    // The settings chose another source: the gateway (at `port` now) is
+    // judged afresh at the next request.
+    void SourceChanged(std::optional<int> port) {
+        port_ = port;
+        refusal_.clear();
+    }
     HttpResult Get(const std::string& url) override;
 
 private:

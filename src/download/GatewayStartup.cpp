@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "download/ServiceSettings.h"
 
@@ -114,6 +115,16 @@ bool WantsDemo(const SettingsStore& settings) {
     if (const char* source = std::getenv("CORVANE_SOURCE"); source != nullptr && *source != '\0')
         return std::string(source) == "demo";
     return settings.ReadString(kServicesSection, "Source", "live") == "demo";
+}
+
+bool AwaitNoGateway(HttpClient& probe, int port, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const std::string page = "http://127.0.0.1:" + std::to_string(port) + "/corvane.htm";
+    while (!probe.Get(page).couldNotConnect) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 GatewayOutcome EnsureBundledGateway(const SettingsStore& settings, HttpClient& http,

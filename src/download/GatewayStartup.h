@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,11 @@ struct GatewayOutcome {
     State state = State::Serving;
     std::string message;  // to tell the user once, naming the service URL
 };
+
+// Waits, at most `bound`, until nothing answers on the gateway's port: a
+// gateway that lost its last user ends within a moment. False when one
+// still answers.
+bool AwaitNoGateway(HttpClient& probe, int port, std::chrono::milliseconds bound);
 
 // Makes sure something serves the settings' service URLs when they are on
 // this machine: this program joins the users of the gateway on that port; a

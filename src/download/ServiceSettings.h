@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "download/CDownloader.h"
+#include "platform/HttpClient.h"
 #include "platform/SettingsStore.h"
 
 namespace corvane {
@@ -17,5 +19,22 @@ ServiceUrls LoadServiceUrls(const SettingsStore& settings);
 std::string LoadMakerUrl(const SettingsStore& settings);
 // Every service at one base URL, as "--services URL" asks.
 ServiceUrls AllServicesAt(const std::string& baseUrl);
+
+// Where quotes come from: live quotes or the demo history, both through the
+// bundled gateway, or the user's own service.
+enum class DataSource { Live, Demo, Own };
+struct DataSourceChoice {
+    DataSource source = DataSource::Live;
+    std::string ownUrl;  // the user's service, for Own
+
+    bool operator==(const DataSourceChoice&) const = default;
+};
+DataSourceChoice LoadDataSource(const SettingsStore& settings);
+// Writes "Source" and the history, quote and forex URLs the choice stands for.
+void SaveDataSource(SettingsStore& settings, const DataSourceChoice& choice);
+
+// Asks the history service at `historyUrl` for a month of MSFT's daily bars
+// ending `today` (YYYYMMDD) and says, in a sentence, what came back.
+std::string TestHistoryService(HttpClient& http, const std::string& historyUrl, std::int32_t today);
 
 }  // namespace corvane

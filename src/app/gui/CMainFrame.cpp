@@ -31,6 +31,7 @@
 #include "app/gui/SettingsSheet.h"
 #include "app/gui/TaskTimers.h"
 #include "app/gui/UpdatesDialog.h"
+#include "download/ServiceSettings.h"
 #include "download/gui/DlgReport.h"
 #include "export/gui/DlgConvert.h"
 #include "store/StoreCheck.h"
@@ -697,12 +698,19 @@ bool CMainFrame::FireTask(std::size_t slot) {
     return !(services_.finishAfterDownload && services_.finishAfterDownload());
 }
 
+// Downloads and quote pages go to the newly chosen source from now on.
+void CMainFrame::OnDataSourceChanged() {
+    services_.services = LoadServiceUrls(services_.store);
+    if (services_.dataSourceChanged) services_.dataSourceChanged();
+}
+
 void CMainFrame::ShowSettingsSheet(int page) {
     SettingsSheet sheet(
         SheetServices{settings_, services_.store, doc_.GetPrompt(), doc_.GetClock(),
                       services_.shippedDirectory, services_.applyStartWithWindows,
                       [this] { ArmTaskTimers(); },
-                      [this](std::size_t slot) { DisarmTaskTimer(slot); }, services_.playSoundFile},
+                      [this](std::size_t slot) { DisarmTaskTimer(slot); }, services_.playSoundFile,
+                      &services_.http, [this] { OnDataSourceChanged(); }},
         page, this);
     sheet.exec();
 }

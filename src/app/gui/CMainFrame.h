@@ -49,6 +49,7 @@ struct FrameServices {
     std::function<bool()> finishAfterDownload;                   // true when the system is ending
     std::function<bool()> applyStartWithWindows;                 // the autostart entry
     std::function<void(const std::string& path)> playSoundFile;  // the Alerts page's Test
+    std::function<void()> dataSourceChanged;  // the bundled gateway follows the settings
 };
 
 class TaskTimers;
@@ -117,6 +118,7 @@ public:
     const TaskTimers& Scheduler() const { return *taskTimers_; }
     // "Corvane Settings", opened on the Startup (0) or Scheduler (2) page.
     void ShowSettingsSheet(int page);
+    void OnDataSourceChanged();
 
 Q_SIGNALS:
     // The window has closed for good; the system ends.

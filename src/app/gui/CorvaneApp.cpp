@@ -46,7 +46,8 @@ bool CorvaneApp::RunStartup() {
                            [this] { PlayDownloadSignal(); },
                            [this] { return FinishAfterDownload(); },
                            [this] { return ApplyStartWithWindows(); },
-                           [this](const std::string& path) { env_.sound.PlayFile(path); }};
+                           [this](const std::string& path) { env_.sound.PlayFile(path); },
+                           env_.dataSourceChanged};
     mainFrame_ = std::make_unique<CMainFrame>(doc_, settings_, std::move(services));
     mainFrame_->Create(MountedVolumes(), ResolveStartupDirectory());
 

@@ -34,6 +34,8 @@ struct AppEnvironment {
     // copy is known to be the only one, before anything asks them; may be
     // empty.
     std::function<void()> startServices;
+    // Makes a data source chosen in the settings take effect; may be empty.
+    std::function<void()> dataSourceChanged;
 };
 
 // The application object: start-up and exit, the settings record for the

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui/DlgAlerts.h"
+#include "app/gui/DlgDataSource.h"
 #include "app/gui/DlgScheduler.h"
 #include "app/gui/DlgShutdown.h"
 #include "app/gui/DlgStartup.h"
@@ -20,6 +21,7 @@ SettingsSheet::SettingsSheet(SheetServices services, int firstPage, QWidget* par
       shutdown_(new DlgShutdown(services)),
       scheduler_(new DlgScheduler(services)),
       alerts_(new DlgAlerts(services)),
+      dataSource_(new DlgDataSource(services)),
       buttons_(new QDialogButtonBox(
           QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this)),
       apply_(buttons_->button(QDialogButtonBox::Apply)) {
@@ -30,6 +32,7 @@ SettingsSheet::SettingsSheet(SheetServices services, int firstPage, QWidget* par
     tabs_->addTab(shutdown_, QStringLiteral(" Shutdown "));
     tabs_->addTab(scheduler_, QStringLiteral(" Scheduler "));
     tabs_->addTab(alerts_, QStringLiteral(" Alerts       "));
+    tabs_->addTab(dataSource_, QStringLiteral(" Data Source "));
     buttons_->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
     buttons_->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
     apply_->setObjectName(QStringLiteral("applyButton"));
@@ -43,6 +46,7 @@ SettingsSheet::SettingsSheet(SheetServices services, int firstPage, QWidget* par
     connect(shutdown_, &DlgShutdown::Changed, this, changed);
     connect(scheduler_, &DlgScheduler::Changed, this, changed);
     connect(alerts_, &DlgAlerts::Changed, this, changed);
+    connect(dataSource_, &DlgDataSource::Changed, this, changed);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int page) {
         if (page >= 0) shown_[static_cast<std::size_t>(page)] = true;
     });
@@ -52,7 +56,7 @@ SettingsSheet::SettingsSheet(SheetServices services, int firstPage, QWidget* par
 
     tabs_->setCurrentIndex(firstPage);
     shown_[static_cast<std::size_t>(tabs_->currentIndex())] = true;
-    resize(440, 480);
+    resize(560, 480);
 }
 
 void SettingsSheet::ApplyPage(int page) {
@@ -69,11 +73,14 @@ void SettingsSheet::ApplyPage(int page) {
         case kAlertsPage:
             alerts_->Apply();
             break;
+        case kDataSourcePage:
+            dataSource_->Apply();
+            break;
     }
 }
 
 void SettingsSheet::OnApply() {
-    for (int page = kStartupPage; page <= kAlertsPage; ++page)
+    for (int page = kStartupPage; page <= kDataSourcePage; ++page)
         if (shown_[static_cast<std::size_t>(page)]) ApplyPage(page);
     if (!services_.store.Flush()) TellUnsaved();
     apply_->setEnabled(false);
@@ -81,7 +88,8 @@ void SettingsSheet::OnApply() {
 
 void SettingsSheet::accept() {
     // Every page, shown or not, in the order the tasks come first.
-    for (int page : {kSchedulerPage, kShutdownPage, kStartupPage, kAlertsPage}) ApplyPage(page);
+    for (int page : {kSchedulerPage, kShutdownPage, kStartupPage, kAlertsPage, kDataSourcePage})
+        ApplyPage(page);
     if (!services_.store.Flush()) TellUnsaved();
     QDialog::accept();
 }

@@ -6,6 +6,7 @@
 
 #include "app/AppSettings.h"
 #include "platform/Clock.h"
+#include "platform/HttpClient.h"
 #include "platform/Prompt.h"
 #include "platform/SettingsStore.h"
 
@@ -23,6 +24,10 @@ struct SheetServices {
     std::function<void()> armTaskTimers;
     std::function<void(std::size_t slot)> disarmTaskTimer;
     std::function<void(const std::string& path)> playSound;
+    // The Data Source page: the client its Test asks through, and what makes
+    // a changed source take effect (the services and the bundled gateway).
+    HttpClient* http = nullptr;
+    std::function<void()> dataSourceChanged;
 };
 
 }  // namespace corvane

@@ -49,7 +49,18 @@ int main(int argc, char** argv) {
          corvane::OpenerTellingFailures(
              prompt, [](const QUrl& url) { return QDesktopServices::openUrl(url); }),
          corvane::UserDataDir() / "corvane.lock", corvane::ShippedDirectory(),
-         [&] { (void)services.BringUp(); }});
+         [&] { (void)services.BringUp(); },
+         [&] {
+             // The gateway serving the old source ends once nobody uses it; the
+             // next request brings up one for the new source, as the settings
+             // now say (no longer as the start's environment said).
+             qunsetenv("CORVANE_SOURCE");
+             gateway.Leave();
+             const auto port = corvane::BundledGatewayPort(store);
+             corvane::CurlHttpClient probe(false, 2);
+             if (port) (void)corvane::AwaitNoGateway(probe, *port, std::chrono::seconds(3));
+             services.SourceChanged(port);
+         }});
     if (!app.RunStartup()) return 1;
     if (corvane::CMainFrame* frame = app.MainFrame()) {
         prompt.SetOwner(frame);

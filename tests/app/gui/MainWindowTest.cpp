@@ -45,10 +45,17 @@ protected:
     }
 
     CorvaneApp& Start() {
-        app_ = std::make_unique<CorvaneApp>(AppEnvironment{
-            *store_, prompt_, clock_, sound_, http_,
-            [this](const QUrl& url) { opened_.push_back(url); }, dir_ / "run" / "corvane.lock",
-            CORVANE_SHARE_DIR, [this] { ++servicesStarted_; }});
+        app_ = std::make_unique<CorvaneApp>(
+            AppEnvironment{*store_,
+                           prompt_,
+                           clock_,
+                           sound_,
+                           http_,
+                           [this](const QUrl& url) { opened_.push_back(url); },
+                           dir_ / "run" / "corvane.lock",
+                           CORVANE_SHARE_DIR,
+                           [this] { ++servicesStarted_; },
+                           {}});
         EXPECT_TRUE(app_->RunStartup());
         return *app_;
     }
@@ -160,9 +167,16 @@ TEST_F(MainWindowTest, ACopyRefusedAtStartUpClaimsNoScheduledTask) {
         ASSERT_TRUE(first.tryLock(0));
         WaitingPrompt prompt;
         int refusedStarts = 0;
-        CorvaneApp refused(AppEnvironment{*store_, prompt, clock_, sound_, http_,
-                                          [](const QUrl&) {}, dir_ / "run" / "corvane.lock",
-                                          CORVANE_SHARE_DIR, [&] { ++refusedStarts; }});
+        CorvaneApp refused(AppEnvironment{*store_,
+                                          prompt,
+                                          clock_,
+                                          sound_,
+                                          http_,
+                                          [](const QUrl&) {},
+                                          dir_ / "run" / "corvane.lock",
+                                          CORVANE_SHARE_DIR,
+                                          [&] { ++refusedStarts; },
+                                          {}});
         EXPECT_TRUE(refused.RunStartup());
         EXPECT_EQ(refused.MainFrame(), nullptr);
         // A refused copy starts no gateway for nothing.

@@ -6,9 +6,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimeEdit>
@@ -103,7 +105,8 @@ protected:
                               ++autostartApplied_;
                               return autostartWorks_;
                           },
-                          [this](const std::string& path) { played_.push_back(path); }});
+                          [this](const std::string& path) { played_.push_back(path); },
+                          [this] { ++sourceChanges_; }});
         frame_->Create(MountedVolumes(), startup.string() + "/");
         frame_->show();
         return *frame_;
@@ -138,6 +141,7 @@ protected:
     ServiceUrls services_;
     int signals_ = 0;
     int autostartApplied_ = 0;
+    int sourceChanges_ = 0;
     bool autostartWorks_ = true;
     std::vector<std::string> played_;
     std::unique_ptr<CMainFrame> frame_;
@@ -309,7 +313,7 @@ TEST_F(SchedulerFlowTest, ATaskWhoseDirectoryIsGoneSaysSoOnceAndStartsNoRun) {
     EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
 
-TEST_F(SchedulerFlowTest, TheSchedulerCommandOpensItsPageAndOkStoresAllFourPages) {
+TEST_F(SchedulerFlowTest, TheSchedulerCommandOpensItsPageAndOkStoresEveryPage) {
     settings_.shutMinimize = 1;
     settings_.checkVersion = 1;
     settings_.checkPeriodicity = 2;
@@ -326,7 +330,8 @@ TEST_F(SchedulerFlowTest, TheSchedulerCommandOpensItsPageAndOkStoresAllFourPages
         for (int i = 0; i < sheet.Tabs().count(); ++i) tabs << sheet.Tabs().tabText(i);
         EXPECT_EQ(tabs,
                   (QStringList{QStringLiteral(" Startup     "), QStringLiteral(" Shutdown "),
-                               QStringLiteral(" Scheduler "), QStringLiteral(" Alerts       ")}));
+                               QStringLiteral(" Scheduler "), QStringLiteral(" Alerts       "),
+                               QStringLiteral(" Data Source ")}));
         EXPECT_EQ(sheet.Tabs().currentIndex(), SettingsSheet::kSchedulerPage);
         EXPECT_FALSE(sheet.ApplyButton().isEnabled());
         UserClick(Child<QPushButton>(sheet, "okButton"));
@@ -335,6 +340,40 @@ TEST_F(SchedulerFlowTest, TheSchedulerCommandOpensItsPageAndOkStoresAllFourPages
     EXPECT_EQ(settings_, before);
     EXPECT_EQ(LoadSettings(store_), SheetFields(settings_));
     EXPECT_EQ(autostartApplied_, 1);
+}
+
+// A new user chooses where quotes come from without editing a file: a
+// service of their own, asked by Test, then the demo history.
+TEST_F(SchedulerFlowTest, TheDataSourcePageChoosesTestsAndAppliesASource) {
+    Frame(dir_.Path());
+    EXPECT_EQ(LoadDataSource(store_).source, DataSource::Live);
+    WithSheet(kCmdSettings, [&](SettingsSheet& sheet) {
+        QTabBar& bar = *sheet.Tabs().tabBar();
+        UserClick(bar, bar.tabRect(SettingsSheet::kDataSourcePage).center());
+        ASSERT_EQ(sheet.Tabs().currentIndex(), SettingsSheet::kDataSourcePage);
+        UserClick(Child<QRadioButton>(sheet, "ownSource"));
+        QLineEdit& url = Child<QLineEdit>(sheet, "ownUrl");
+        ASSERT_TRUE(url.isEnabled());
+        QTest::keyClicks(&url, QString::fromStdString(gateway_.BaseUrl()));
+        EXPECT_TRUE(sheet.ApplyButton().isEnabled());
+        UserClick(Child<QPushButton>(sheet, "testSource"));
+        EXPECT_THAT(Child<QLabel>(sheet, "testResult").text().toStdString(),
+                    ::testing::MatchesRegex(".* answered with [0-9]+ daily bars of MSFT, the "
+                                            "last dated 11/0[0-9]/2013\\."));
+        UserClick(Child<QPushButton>(sheet, "okButton"));
+    });
+    EXPECT_EQ(LoadDataSource(store_), (DataSourceChoice{DataSource::Own, gateway_.BaseUrl()}));
+    EXPECT_EQ(sourceChanges_, 1);  // the test took the choice; OK found nothing new
+
+    WithSheet(kCmdSettings, [&](SettingsSheet& sheet) {
+        sheet.Tabs().setCurrentIndex(SettingsSheet::kDataSourcePage);
+        UserClick(Child<QRadioButton>(sheet, "demoSource"));
+        EXPECT_FALSE(Child<QLineEdit>(sheet, "ownUrl").isEnabled());
+        UserClick(Child<QPushButton>(sheet, "okButton"));
+    });
+    EXPECT_EQ(LoadDataSource(store_).source, DataSource::Demo);
+    EXPECT_EQ(LoadServiceUrls(store_).history, kDefaultServiceUrl);
+    EXPECT_EQ(sourceChanges_, 2);
 }
 
 TEST_F(SchedulerFlowTest, CancelStoresNothingButWhatWasApplied) {
@@ -618,12 +657,22 @@ TEST_F(SchedulerFlowTest, SettingsThatCannotBeWrittenAreToldOf) {
     fs::create_directories(dir_ / "Corvane.conf");  // a folder where the file should be
     QSettingsStore unwritable(QString::fromStdString((dir_ / "Corvane.conf").string()));
     autostartWorks_ = false;
-    frame_ = std::make_unique<CMainFrame>(
-        doc_, settings_,
-        FrameServices{[](const QUrl&) {}, unwritable, http_, pump_, services_, services_.history,
-                      fs::path(CORVANE_SHARE_DIR) / "help", DefaultReportPath(), UserDataDir(),
-                      fs::path(CORVANE_SHARE_DIR), [] {}, [] { return false; },
-                      [this] { return autostartWorks_; }, [](const std::string&) {}});
+    frame_ = std::make_unique<CMainFrame>(doc_, settings_,
+                                          FrameServices{[](const QUrl&) {},
+                                                        unwritable,
+                                                        http_,
+                                                        pump_,
+                                                        services_,
+                                                        services_.history,
+                                                        fs::path(CORVANE_SHARE_DIR) / "help",
+                                                        DefaultReportPath(),
+                                                        UserDataDir(),
+                                                        fs::path(CORVANE_SHARE_DIR),
+                                                        [] {},
+                                                        [] { return false; },
+                                                        [this] { return autostartWorks_; },
+                                                        [](const std::string&) {},
+                                                        {}});
     frame_->Create(MountedVolumes(), dir_.Path().string() + "/");
     frame_->show();
     WithSheet(kCmdSettings, [](SettingsSheet& sheet) {
