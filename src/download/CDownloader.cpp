@@ -248,7 +248,10 @@ int CDownloader::DownloadSecurity(const std::string& symbol, std::int32_t start,
             ? FetchForex(session_, services_.forex, symbol, start, end, periodicity, mode)
             : FetchHistory(session_, services_.history, symbol, start, end, periodicity, mode);
     if (fetch.status == FetchStatus::Rejected) return -1;
-    if (fetch.status == FetchStatus::Failed) return 0;
+    if (fetch.status == FetchStatus::Failed) {
+        if (session_.providerUnreachable) reportNote_ = kProviderUnreachableNote;
+        return 0;
+    }
     // An empty answer must not empty a price file that is to be rebuilt.
     if (mode == DownloadMode::Overwrite && fetch.rows.empty()) return 0;
 

@@ -34,6 +34,9 @@ private:
 
 // The result of a security whose bars could not be stored (a write failed).
 inline constexpr int kResultNotStored = -2;
+// The note of a security whose download failed because Corvane's gateway
+// could not reach its quote provider.
+inline constexpr const char* kProviderUnreachableNote = "provider unreachable";
 
 struct ReportEntry {
     std::string symbol;

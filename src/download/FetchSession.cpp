@@ -1,5 +1,7 @@
 #include "download/FetchSession.h"
 
+#include "download/GatewayStartup.h"
+
 #include <chrono>
 #include <thread>
 
@@ -26,8 +28,16 @@ std::optional<std::vector<std::string>> FetchLines(FetchSession& session, const 
             continue;
         }
         // Named, so the user sees which server (the bundled gateway, or another) failed.
-        const std::string text = "Service " + ServiceOf(url) + ": " + result.error;
-        session.prompt.Show(text.substr(0, 255), kNetworkErrorCaption, PromptIcon::None,
+        std::string text = "Service " + ServiceOf(url) + ": " + result.error;
+        if (result.status == 503 && LoopbackPort(ServiceOf(url))) {
+            // The gateway is there; the provider behind it is not.
+            session.providerUnreachable = true;
+            const std::size_t why = result.error.find(": ");
+            text = "The live quote provider could not be reached: " +
+                   (why == std::string::npos ? result.error : result.error.substr(why + 2)) +
+                   ". Tools > Settings > Data Source offers the demo history.";
+        }
+        session.prompt.Show(text.substr(0, 400), kNetworkErrorCaption, PromptIcon::None,
                             PromptButtons::Ok);
         session.stopFlag = 1;
         return std::nullopt;

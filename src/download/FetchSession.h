@@ -19,6 +19,9 @@ struct FetchSession {
     // 2 x retryPauseMs, ... between tries; past that they are fatal.
     int maxTransientRetries = 10;
     int retryPauseMs = 200;
+    // Set when Corvane's gateway on this machine could not reach its quote
+    // provider (it answers 503): the run's report says so.
+    bool providerUnreachable = false;
 };
 
 // True for the error texts of time-outs, resets, invalid answers and

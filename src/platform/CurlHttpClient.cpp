@@ -103,6 +103,7 @@ HttpResult CurlHttpClient::Get(const std::string& url) {
     }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    result.status = static_cast<int>(status);
     if ((status < 200 || status > 299) && status != 404) {
         // The first line of the answer usually says why.
         const std::string why = body.substr(0, std::min<std::size_t>(body.find('\n'), 200));

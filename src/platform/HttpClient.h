@@ -17,6 +17,7 @@ struct HttpResult {
     // "could not be established"; this flag lets the caller tell it from a
     // time-out or a reset, which happen once a server is there.
     bool couldNotConnect = false;
+    int status = 0;  // the HTTP status, once a server answered
 };
 
 // GET over HTTP with the user agent "MySession". Error texts carry "timed

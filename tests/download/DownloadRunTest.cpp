@@ -278,6 +278,26 @@ TEST_F(DownloadRunTest, InvalidSymbolLeavesTheStoreUntouched) {
     EXPECT_EQ(ReadBytes(Dir() / "F2.DAT").size(), 28u);
 }
 
+// Corvane's gateway is there but its provider is not: the message names the
+// reason and the way to the demo history, and the report says why.
+TEST_F(DownloadRunTest, AnUnreachableProviderIsNamedWithTheWayToTheDemo) {
+    AddSecurity("MSFT");
+    GatewayProcess gateway(DemoDataDir(), {"--upstream", "yahoo", "--upstream-url",
+                                           "http://127.0.0.1:9", "--upstream-retries", "0"});
+    ASSERT_TRUE(gateway.Running());
+    const std::string base = gateway.BaseUrl();
+    CDownloader downloader(http_, prompt_, clock_, pump_, AllAt(base), home_ / "report.txt");
+    downloader.SetRetryPause(5);
+    downloader.SetDirectory(Dir());
+    (void)downloader.RunDownload("MSFT", 20130101, 20131031, Periodicity::Daily, progress_);
+    EXPECT_THAT(ReportLines(), ElementsAre("MSFT,0,provider unreachable"));
+    ASSERT_FALSE(prompt_.shown.empty());
+    EXPECT_THAT(prompt_.shown[0].text,
+                ::testing::StartsWith("The live quote provider could not be reached: "));
+    EXPECT_THAT(prompt_.shown[0].text,
+                ::testing::EndsWith(". Tools > Settings > Data Source offers the demo history."));
+}
+
 TEST_F(DownloadRunTest, DirectoryInUseStopsTheRun) {
     AddSecurity("MSFT");
     AddSecurity("MCD");

@@ -33,12 +33,14 @@ DlgReport::DlgReport(const std::filesystem::path& reportPath, QWidget* parent)
         title += QStringLiteral(" - ") + QString::fromStdString(report->runDate);
         for (const ReportEntry& entry : report->entries) {
             const bool success = entry.result > 0;
+            const bool unreachable = entry.note == kProviderUnreachableNote;
             QString status = entry.result == kResultNotStored
                                  ? QStringLiteral("Not stored: a write failed")
                              : entry.result == -1 ? QStringLiteral("Invalid symbol")
+                             : unreachable        ? QStringLiteral("Provider unreachable")
                              : entry.result == 0  ? QStringLiteral("No new data available")
                                                   : QStringLiteral("Success");
-            if (!entry.note.empty())
+            if (!entry.note.empty() && !unreachable)
                 status +=
                     QStringLiteral(" (") + QString::fromLatin1(entry.note) + QStringLiteral(")");
             auto* row =
