@@ -26,6 +26,9 @@ install(FILES "${CORVANE_SHARE}/icons/corvane.png" "${CORVANE_SHARE}/icons/corva
 install(FILES "${CORVANE_SHARE}/systemd/corvane-scheduler.service"
     "${CORVANE_SHARE}/systemd/corvane-scheduler.timer" DESTINATION "${CORVANE_SHIPPED_DIR}/systemd")
 
+# The licence, as Debian keeps it for every package.
+install(FILES "${CORVANE_SHARE}/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/corvane")
+
 # The desktop entry, its icon in the sizes of the hicolor theme, the manuals.
 install(FILES "${CORVANE_SHARE}/applications/corvane.desktop"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")

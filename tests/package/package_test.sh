@@ -35,6 +35,7 @@ for file in bin/corvane bin/corvane-cli bin/corvane-gateway \
 done
 grep -q '^Exec=corvane$' "$usr/share/applications/corvane.desktop" || fail "desktop entry Exec"
 zcat "$usr/share/man/man1/corvane-cli.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "manual page"
+grep -q '^License: GPL-3+$' "$usr/share/doc/corvane/copyright" || fail "copyright file"
 readelf -S "$usr/bin/corvane" | grep -q '\.debug_info' && fail "the programs are not stripped"
 
 # A user of the unpacked programs, with the demo history on a port of its own.
