@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -169,6 +170,13 @@ void CMainFrame::CreateCommands() {
     Connect(kCmdOpen, [this] { list_->ShowPrices(); });
     Connect(kCmdExit, [this] { OnExit(); });
     Connect(kCmdDelete, [this] { list_->DeleteSelected(); });
+    // The Delete key deletes the selected securities where the list has the focus.
+    auto* deleteKey = new QShortcut(QKeySequence::Delete, list_, nullptr, nullptr,
+                                    Qt::WidgetWithChildrenShortcut);
+    connect(deleteKey, &QShortcut::activated, this, [this] {
+        UpdateCommandStates();
+        if (Command(kCmdDelete)->isEnabled()) Command(kCmdDelete)->trigger();
+    });
     Connect(kCmdCut, [this] { list_->Cut(); });
     Connect(kCmdCopy, [this] { list_->Copy(); });
     Connect(kCmdPaste, [this] { list_->Paste(); });
@@ -571,7 +579,10 @@ bool CMainFrame::OnUpdateSymbolDatabase() {
     const bool reached = UpdateSymbolDatabase(services_.http, services_.makerUrl,
                                               services_.userDataDirectory / kSymbolDatabaseName,
                                               progress.AsProgress(), doc_.GetPrompt());
+    const bool cancelled = progress.AsProgress().IsCancelled();
     progress.CloseProgressWindow();
+    if (reached && !cancelled)
+        statusBar()->showMessage(QStringLiteral("The symbol database is up to date."), 10000);
     return reached;
 }
 
@@ -694,6 +705,13 @@ bool CMainFrame::FireTask(std::size_t slot) {
     window.CloseProgressWindow();
     // A task that could not start has said why; there is nothing to signal.
     if (!outcome.ran) return true;
+    // Said where it stays in sight: the task may have run while nobody watched.
+    const LocalDateTime now = doc_.GetClock().Now();
+    statusBar()->showMessage(
+        QStringLiteral("Scheduled task \"%1\" ran at %2:%3; Tools > Collection Report shows it.")
+            .arg(QString::fromStdString(task.title))
+            .arg(now.hour, 2, 10, QChar(u'0'))
+            .arg(now.minute, 2, 10, QChar(u'0')));
     if (services_.playDownloadSignal) services_.playDownloadSignal();
     return !(services_.finishAfterDownload && services_.finishAfterDownload());
 }

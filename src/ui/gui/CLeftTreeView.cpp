@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "store/StoreReader.h"
@@ -111,11 +112,19 @@ QTreeWidgetItem* CLeftTreeView::ListSubfolders(QTreeWidgetItem* item, const std:
     item->setData(0, kListedRole, true);
     QTreeWidgetItem* match = nullptr;
     std::error_code error;
+    std::vector<std::string> names;
     for (fs::directory_iterator entry(FolderPath(item), error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code typeError;
-        if (!entry->is_directory(typeError)) continue;
-        const std::string name = entry->path().filename().string();
+        if (entry->is_directory(typeError)) names.push_back(entry->path().filename().string());
+    }
+    // In name order, as file managers list folders, whatever order the disk keeps.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int folded =
+            QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    for (const std::string& name : names) {
         QTreeWidgetItem* child = AddItemToTreeView(name, item);
         if (child && !match && !wanted.empty() && name == wanted) match = child;
     }

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -900,11 +901,14 @@ TEST_F(SymbolDatabaseUpdateTest, TheCommandRunsUnderTheProgressWindowAndEscapeCa
     EXPECT_EQ(prompt_.Texts(), std::vector<std::string>{"Update is cancelled"});
     EXPECT_EQ(ReadFile(target_), "old database\r\n");
     EXPECT_TRUE(frame.isEnabled());
+    EXPECT_EQ(frame.statusBar()->currentMessage(), QString());
 
     prompt_.shown.clear();
     EXPECT_TRUE(frame.OnUpdateSymbolDatabase());
     EXPECT_TRUE(prompt_.shown.empty());
     EXPECT_EQ(ReadFile(target_), SmallDatabase());
+    EXPECT_EQ(frame.statusBar()->currentMessage(),
+              QStringLiteral("The symbol database is up to date."));
     EXPECT_NE(store_.ReadInt("Settings", "X", -1), -1);  // the window kept its place
     EXPECT_TRUE(frame.isEnabled());
 }

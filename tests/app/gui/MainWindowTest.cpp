@@ -343,6 +343,23 @@ TEST_F(MainWindowTest, ShortcutsAndTheContextMenuReachTheCommands) {
     EXPECT_TRUE(frame.List().IsPriceView());
 }
 
+// The Delete key deletes the selected securities where the list has the
+// focus, after the usual question; in the folder tree it deletes nothing.
+TEST_F(MainWindowTest, TheDeleteKeyDeletesTheSelectedSecurities) {
+    CMainFrame& frame = StartIn({{"IBM", "INTL BUSINESS MACH", 1}, {"MSFT", "MICROSOFT", 1}});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    SelectRows({0});
+    frame.Tree().setFocus();
+    QTest::keyClick(&frame.Tree(), Qt::Key_Delete);
+    EXPECT_EQ(ReadEntries(data_).size(), 2u);
+    frame.List().DetailsView().setFocus();
+    QTest::keyClick(&frame.List().DetailsView(), Qt::Key_Delete);
+    ASSERT_FALSE(prompt_.shown.empty());
+    EXPECT_EQ(prompt_.shown.back().text, "Are you sure you want to delete selected securities?");
+    ASSERT_EQ(ReadEntries(data_).size(), 1u);
+    EXPECT_EQ(ReadEntries(data_)[0].symbol, "MSFT");
+}
+
 TEST_F(MainWindowTest, ADamagedDirectoryIsNamedAndRepairedFromTheToolsMenu) {
     MakeDataDir(data_, {{"IBM", "INTL BUSINESS MACH", 3}, {"MSFT", "MICROSOFT", 2}});
     std::fstream emaster(data_ / "EMASTER", std::ios::in | std::ios::out | std::ios::binary);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -160,6 +161,8 @@ TEST_F(SchedulerFlowTest, ADueTaskFiresOnceWhetherTheAppOrTheCommandLineToolCome
     ASSERT_TRUE(QTest::qWaitFor([&] { return signals_ == 1; }));
     EXPECT_EQ(ReportLines(), std::vector<std::string>{"MSFT,1"});
     EXPECT_GT(ReadBars(dir_ / "ms", "MSFT").size(), 400u);
+    EXPECT_TRUE(frame.statusBar()->currentMessage().startsWith(
+        QStringLiteral("Scheduled task \"Evening\" ran at 18:00")));
     const auto stored = ReadAllBars(dir_ / "ms");
     clock_.Set(At(8, 18, 0, 50));
     frame.OnTaskTimer();

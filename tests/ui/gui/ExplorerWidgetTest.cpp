@@ -86,12 +86,12 @@ protected:
             cells.push_back(list_.Model().Cell(row, column));
         return cells;
     }
+    // The subfolders as the tree lists them.
     std::vector<std::string> Children(const fs::path& folder) {
         std::vector<std::string> names;
         QTreeWidgetItem* item = Item(folder);
         for (int i = 0; item && i < item->childCount(); ++i)
             names.push_back(item->child(i)->text(0).toStdString());
-        std::sort(names.begin(), names.end());
         return names;
     }
 
@@ -122,6 +122,15 @@ TEST_F(ExplorerTest, StartupWalkOpensTheNestedDataDirectory) {
     EXPECT_EQ(Column(2), (std::vector<std::string>{"Daily", "Daily"}));
     EXPECT_EQ(Column(3)[0], "01/03/2005");
     EXPECT_TRUE(settings_.lastDirectory.empty());  // the walk does not change it
+}
+
+// Folders are listed in name order, capitals or not, whatever order the disk keeps.
+TEST_F(ExplorerTest, FoldersAreListedInNameOrder) {
+    for (const char* name : {"gamma", "beta", "Alpha", "alpha2", "Zulu", "10"})
+        fs::create_directories(root_ / "f" / name);
+    Open(root_ / "f");
+    EXPECT_EQ(Children(root_ / "f"),
+              (std::vector<std::string>{"10", "Alpha", "alpha2", "beta", "gamma", "Zulu"}));
 }
 
 TEST_F(ExplorerTest, StartupWalkStopsAtTheDeepestFolderThatExists) {
