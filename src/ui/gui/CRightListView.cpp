@@ -182,11 +182,21 @@ void CRightListView::ListDirectory() {
     Q_EMIT DamageFound(damage ? QString::fromLatin1(*damage) : QString());
 }
 
+// The same directory read again (after a download, say): the rows keep the
+// order and the selection the user gave them, so the row under the pointer
+// stays the one it was.
 void CRightListView::ReloadSecurityList() {
+    const bool sorted = !IsPriceView() && details_->header()->isSortIndicatorShown();
+    const std::vector<std::string> selected = SelectedSymbols();
     ShowSecurities();
     RemoveAllRows();
     WaitCursor wait;
     if (StoreReader::IsDataDirectory(CurrentDirectory())) ListDirectory();
+    if (sorted && sortColumn_ >= 0) {
+        model_->SortBy(sortColumn_, ascending_);
+        ShowSortMark(*details_->header(), sortColumn_, ascending_);
+    }
+    if (!selected.empty()) SelectSymbols(selected);
 }
 
 void CRightListView::RemoveAllRows() {

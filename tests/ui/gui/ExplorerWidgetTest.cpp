@@ -194,6 +194,14 @@ TEST_F(ExplorerTest, HeaderClicksSortAscendingThenDescendingAndDatesByTheirKey) 
     EXPECT_EQ(Column(0).front(), "IBM");
     ClickHeader(4);
     EXPECT_EQ(Column(4), (std::vector<std::string>{"12/31/1999", "01/04/2005", "01/05/2005"}));
+
+    // Read again after a download: the order and the selection stay.
+    ClickHeader(0);
+    ClickHeader(0);
+    list_.SelectSymbols({"IBM"});
+    list_.ReloadSecurityList();
+    EXPECT_EQ(Column(0), (std::vector<std::string>{"MSFT", "IBM", "AAPL"}));
+    EXPECT_EQ(list_.SelectedSymbols(), std::vector<std::string>{"IBM"});
 }
 
 TEST_F(ExplorerTest, EveryViewModeShowsTheWholeSymbolOfEveryRow) {
