@@ -452,7 +452,11 @@ void CMainFrame::OnNewSecurity() {
     if (dialog.exec() != QDialog::Accepted) return;
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::absolute(dialog.OutputDirectory(), error);
-    if (!error) tree_->ShowCreatedFolder(folder.lexically_normal().string());
+    if (error) return;
+    const std::string normal = (folder.lexically_normal() / "").string();
+    tree_->ShowCreatedFolder(normal);
+    // A folder that has just become a data directory is the one to start in next time.
+    if (StoreReader::IsDataDirectory(folder)) settings_.lastDirectory = normal;
 }
 
 void CMainFrame::OnNewFolder() {

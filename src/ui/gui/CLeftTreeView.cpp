@@ -176,6 +176,17 @@ void CLeftTreeView::SelectFolder(QTreeWidgetItem* item) {
     ListSecuritiesOf(item);
 }
 
+bool CLeftTreeView::SelectNewSubfolder(const std::string& name) {
+    QTreeWidgetItem* parent = currentItem();
+    if (!parent) return false;
+    QTreeWidgetItem* item = parent->data(0, kListedRole).toBool() ? AddItemToTreeView(name, parent)
+                                                                  : ListSubfolders(parent, name);
+    if (!item) return false;
+    parent->setExpanded(true);
+    SelectFolder(item);
+    return true;
+}
+
 void CLeftTreeView::OpenFolder(QTreeWidgetItem* item) {
     if (!item) return;
     setCurrentItem(item);

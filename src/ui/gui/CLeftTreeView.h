@@ -30,6 +30,10 @@ public:
     void OpenFolder(QTreeWidgetItem* item);
     // Inserts one folder as the last child of `parent`.
     QTreeWidgetItem* AddItemToTreeView(const std::string& name, QTreeWidgetItem* parent);
+    // A folder just made in the current one: shown among its siblings (which
+    // are listed first when they were not) and selected, title and all.
+    // False when no folder is current.
+    bool SelectNewSubfolder(const std::string& name);
 
     // Shows a folder made elsewhere (with its new parents) under the folders
     // already listed, without listing anything afresh.

@@ -69,14 +69,11 @@ void DlgNewFolder::OnAdd() {
         Tell(prompt_, "Folder was not created.");
         return;
     }
-    QTreeWidgetItem* selected = tree_.currentItem();
-    QTreeWidgetItem* item = selected ? tree_.AddItemToTreeView(name, selected) : nullptr;
-    if (item) {
-        selected->setExpanded(true);
-        tree_.setCurrentItem(item);
+    if (!tree_.SelectNewSubfolder(name)) {
+        // No folder of the tree is current: the new one is current all the same.
+        fs::current_path(folder, error);
+        list_.RemoveAllRows();
     }
-    fs::current_path(folder, error);
-    list_.RemoveAllRows();
     accept();
 }
 

@@ -194,7 +194,11 @@ protected:
     std::unique_ptr<CMainFrame> frame_;
 };
 
+// The new folder is shown among its siblings, even where they were not
+// listed yet, and becomes current with the window's title.
 TEST_F(DownloadFlowTest, AddNewFolderCreatesSelectsAndEntersIt) {
+    fs::create_directories(dir_ / "bonds");
+    fs::create_directories(dir_ / "futures");
     CMainFrame& frame = Frame(dir_.Path());
     DlgNewFolder dialog(prompt_, frame.Tree(), frame.List());
     for (const char* bad : {"", "a/b", ".."}) {
@@ -211,6 +215,12 @@ TEST_F(DownloadFlowTest, AddNewFolderCreatesSelectsAndEntersIt) {
     EXPECT_EQ(fs::current_path(), dir_ / "stocks");
     EXPECT_EQ(CLeftTreeView::FolderPath(frame.Tree().currentItem()),
               (dir_ / "stocks").string() + "/");
+    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Corvane [stocks]"));
+    QTreeWidgetItem* parent = frame.Tree().currentItem()->parent();
+    QStringList siblings;
+    for (int i = 0; i < parent->childCount(); ++i) siblings << parent->child(i)->text(0);
+    EXPECT_EQ(siblings, (QStringList{QStringLiteral("bonds"), QStringLiteral("futures"),
+                                     QStringLiteral("quotes"), QStringLiteral("stocks")}));
 }
 
 TEST_F(DownloadFlowTest, NewFolderIsOfferedWhileTheTreeHasTheFocusWhicheverWayTheMenuOpens) {
@@ -283,6 +293,8 @@ TEST_F(DownloadFlowTest, AFolderMadeByAddingASecurityAppearsInTheTreeAtOnce) {
     QTreeWidgetItem* item = frame.Tree().FindItem(made.string() + "/");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->parent(), frame.Tree().FindItem((data_ / "new").string() + "/"));
+    // It has become a data directory: the next start opens it.
+    EXPECT_EQ(settings_.lastDirectory, made.string() + "/");
 }
 
 TEST_F(DownloadFlowTest, APageWithoutAProgramToOpenItIsNamedToTheUser) {
