@@ -13,6 +13,21 @@ bool IsTransientError(const std::string& errorText) {
     return false;
 }
 
+namespace {
+
+// The gateway's own words after the status: its reason, less the words the
+// message says anyway.
+std::string UnreachableReason(const std::string& error) {
+    const std::size_t colon = error.find(": ");
+    std::string why = colon == std::string::npos ? error : error.substr(colon + 2);
+    for (const std::string lead : {"The quote provider could not be reached: "})
+        if (why.starts_with(lead)) why.erase(0, lead.size());
+    while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
+    return why;
+}
+
+}  // namespace
+
 std::optional<std::vector<std::string>> FetchLines(FetchSession& session, const std::string& url) {
     for (int attempt = 0;; ++attempt) {
         HttpResult result = session.http.Get(url);
@@ -32,9 +47,8 @@ std::optional<std::vector<std::string>> FetchLines(FetchSession& session, const 
         if (result.status == 503 && LoopbackPort(ServiceOf(url))) {
             // The gateway is there; the provider behind it is not.
             session.providerUnreachable = true;
-            const std::size_t why = result.error.find(": ");
-            text = "The live quote provider could not be reached: " +
-                   (why == std::string::npos ? result.error : result.error.substr(why + 2)) +
+            session.unreachableReason = UnreachableReason(result.error);
+            text = "The live quote provider could not be reached: " + session.unreachableReason +
                    ". Tools > Settings > Data Source offers the demo history.";
         }
         session.prompt.Show(text.substr(0, 400), kNetworkErrorCaption, PromptIcon::None,

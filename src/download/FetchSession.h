@@ -20,8 +20,10 @@ struct FetchSession {
     int maxTransientRetries = 10;
     int retryPauseMs = 200;
     // Set when Corvane's gateway on this machine could not reach its quote
-    // provider (it answers 503): the run's report says so.
+    // provider (it answers 503), with the gateway's reason: the run's report
+    // says so.
     bool providerUnreachable = false;
+    std::string unreachableReason{};
 };
 
 // True for the error texts of time-outs, resets, invalid answers and

@@ -77,6 +77,9 @@ std::string TestHistoryService(HttpClient& http, const std::string& historyUrl,
                                             Periodicity::Daily, DownloadMode::Overwrite);
     if (fetch.status == FetchStatus::Rejected)
         return historyUrl + " answered, but does not know MSFT.";
+    if (session.providerUnreachable)
+        return "The live quote provider could not be reached: " + session.unreachableReason +
+               ". The demo history works without a network.";
     if (fetch.status == FetchStatus::Failed || fetch.rows.empty())
         return historyUrl + " gave no bars of MSFT" +
                (kept.Text().empty() ? std::string(".") : ": " + kept.Text());

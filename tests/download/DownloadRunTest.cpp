@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "download/CDownloader.h"
+#include "download/ServiceSettings.h"
 #include "platform/CalendarDate.h"
 #include "store/Coding.h"
 #include "store/StoreReader.h"
@@ -296,6 +297,16 @@ TEST_F(DownloadRunTest, AnUnreachableProviderIsNamedWithTheWayToTheDemo) {
                 ::testing::StartsWith("The live quote provider could not be reached: "));
     EXPECT_THAT(prompt_.shown[0].text,
                 ::testing::EndsWith(". Tools > Settings > Data Source offers the demo history."));
+    const std::string& text = prompt_.shown[0].text;
+    EXPECT_EQ(text.find("could not be reached", text.find("could not be reached") + 1),
+              std::string::npos)
+        << text;  // the gateway's own words are not said twice
+
+    // The settings page's Test says the same, without sending the user to
+    // the page they are on.
+    const std::string tested = TestHistoryService(http_, base, 20131107);
+    EXPECT_THAT(tested, ::testing::StartsWith("The live quote provider could not be reached: "));
+    EXPECT_THAT(tested, ::testing::EndsWith("The demo history works without a network."));
 }
 
 TEST_F(DownloadRunTest, DirectoryInUseStopsTheRun) {

@@ -25,9 +25,10 @@ constexpr SourceText kSources[] = {
      "Daily, weekly and monthly history of stocks, indices, ETFs and currency pairs from "
      "Yahoo Finance, fetched by Corvane's own gateway. Needs an internet connection."},
     {DataSource::Demo, "Demo history", "demoSource",
-     "Real historical prices of a few dozen symbols (MSFT, AAPL, MCD, IBM, ENI.MI and "
-     "others), shifted so that they end on the last weekday: not today's market. Needs no "
-     "network; for trying Corvane out."},
+     "Real historical prices of MSFT, AAPL, FB, GOOG, MCD, SPY, TSLA, ^GSPC, the currency "
+     "pair EURGBP and forty Milan stocks such as A2A.MI, shifted by whole weeks so that they "
+     "end in the week before today: not today's market. Needs no network; for trying Corvane "
+     "out."},
     {DataSource::Own, "My own service:", "ownSource",
      "A quote service of your own that answers as Corvane's gateway does, at this address."},
 };
