@@ -24,7 +24,8 @@ constexpr const char* kUsage =
     "usage: corvane-cli COMMAND ARGS...\n"
     "  create DIR\n"
     "  list DIR\n"
-    "  bars DIR SYMBOL\n"
+    "  bars DIR SYMBOL... | bars DIR --all\n"
+    "           with more than one security, each line starts with its symbol\n"
     "  add DIR SYMBOL [NAME] [--periodicity D|W|M]\n"
     "  delete DIR SYMBOL...\n"
     "  rename DIR SYMBOL NEWSYMBOL NEWNAME\n"
@@ -56,7 +57,7 @@ const std::map<std::string, CliCommand>& Commands() {
     static const std::map<std::string, CliCommand> commands = {
         {"create", {1, 1, {"--wait"}, {}, CreateCommand}},
         {"list", {1, 1, {}, {}, ListCommand}},
-        {"bars", {2, 2, {}, {}, BarsCommand}},
+        {"bars", {1, kAny, {}, {"--all"}, BarsCommand}},
         {"add", {2, 3, {"--periodicity", "--wait"}, {}, AddCommand}},
         {"delete", {2, kAny, {"--wait"}, {}, DeleteCommand}},
         {"rename", {4, 4, {"--wait"}, {}, RenameCommand}},
@@ -145,6 +146,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return UsageError(err, *problem);
     if (!ValidAction(args[0], line->Positional()))
         return UsageError(err, args[0] + " takes run or list");
+    if (args[0] == "bars" && (count < 2) == !line->Has("--all"))
+        return UsageError(err, "bars takes SYMBOL... or --all");
     const auto wait = WaitOf(*line);
     if (!wait) return UsageError(err, "--wait takes whole seconds, at most 86400");
 

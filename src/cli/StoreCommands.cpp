@@ -72,25 +72,45 @@ int ListCommand(const CommandLine& line, CliContext& context) {
     return kExitOk;
 }
 
-int BarsCommand(const CommandLine& line, CliContext& context) {
-    StoreReader reader(context.prompt);
-    if (!OpenForReading(reader, line.Positional().at(0), context)) return kExitFailure;
-    if (reader.OpenPriceFileBySymbol(line.Positional().at(1)) != Result::Ok) {
-        reader.Close();
-        return kExitFailure;
-    }
+namespace {
+
+// The bars of the security open in `reader`, one line each, after `prefix`.
+void PrintBars(StoreReader& reader, const std::string& prefix, std::ostream& out) {
     const bool intraday = reader.GetLayout().HasTime();
     while (reader.GetRemainingBars() > 0) {
         reader.ReadNextBar();
         const PriceBar& bar = reader.CurrentBar();
-        context.out << ToLongDate(bar.date) << '\t';
-        if (intraday) context.out << FormatTime(bar.time) << '\t';
-        context.out << FormatNumber(bar.open) << '\t' << FormatNumber(bar.high) << '\t'
-                    << FormatNumber(bar.low) << '\t' << FormatNumber(bar.close) << '\t'
-                    << FormatNumber(bar.volume) << '\t' << FormatNumber(bar.openInterest) << '\n';
+        out << prefix << ToLongDate(bar.date) << '\t';
+        if (intraday) out << FormatTime(bar.time) << '\t';
+        out << FormatNumber(bar.open) << '\t' << FormatNumber(bar.high) << '\t'
+            << FormatNumber(bar.low) << '\t' << FormatNumber(bar.close) << '\t'
+            << FormatNumber(bar.volume) << '\t' << FormatNumber(bar.openInterest) << '\n';
+    }
+}
+
+}  // namespace
+
+// Many securities in one process, through one reader: their lines carry the
+// symbol, so that a script can tell them apart.
+int BarsCommand(const CommandLine& line, CliContext& context) {
+    StoreReader reader(context.prompt);
+    if (!OpenForReading(reader, line.Positional().at(0), context)) return kExitFailure;
+    std::vector<std::string> symbols(line.Positional().begin() + 1, line.Positional().end());
+    if (line.Has("--all"))
+        for (const SecurityRecord& entry : reader.ReadAllEntries()) symbols.push_back(entry.symbol);
+    const bool labelled = symbols.size() > 1 || line.Has("--all");
+    reader.LoadEntryTable();
+    int status = kExitOk;
+    for (const std::string& symbol : symbols) {
+        if (reader.OpenPriceFileBySymbol(symbol) != Result::Ok) {
+            status = kExitFailure;  // the reader has named it
+            continue;
+        }
+        PrintBars(reader, labelled ? symbol + '\t' : std::string(), context.out);
+        reader.ClosePriceFile();
     }
     reader.Close();
-    return kExitOk;
+    return status;
 }
 
 int AddCommand(const CommandLine& line, CliContext& context) {

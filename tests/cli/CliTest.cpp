@@ -62,6 +62,19 @@ TEST_F(CliTest, BarsOfEveryLayoutWithTheTimeOfIntradayOnes) {
     EXPECT_EQ(Cli({"bars", Dir(), "INTRA"}).out,
               "20050103\t093000\t10.25\t12.25\t9.25\t10.75\t1000\t500\n"
               "20050103\t120000\t11.25\t13.25\t10.25\t11.75\t1010\t501\n");
+
+    // Many securities in one run: each line begins with its symbol; one the
+    // directory lacks is named and fails the run, the others are printed.
+    const std::string both =
+        "SIX\t20050103\t10.25\t12.25\t9.25\t10.75\t1000\t0\n"
+        "INTRA\t20050103\t093000\t10.25\t12.25\t9.25\t10.75\t1000\t500\n"
+        "INTRA\t20050103\t120000\t11.25\t13.25\t10.25\t11.75\t1010\t501\n";
+    EXPECT_EQ(Cli({"bars", Dir(), "SIX", "INTRA"}).out, both);
+    EXPECT_EQ(Cli({"bars", Dir(), "--all"}).out, both);
+    const CliRun partly = Cli({"bars", Dir(), "SIX", "NOPE", "INTRA"});
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_EQ(partly.out, both);
+    EXPECT_EQ(Cli({"bars", Dir(), "SIX", "--all"}).status, 2);
 }
 
 TEST_F(CliTest, ControlCharactersStayOutOfSymbolsAndNames) {
