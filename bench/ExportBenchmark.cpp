@@ -1,14 +1,16 @@
 // ASCII conversion of every field of 255 securities x 5,000 bars, and of
 // 4,000 and 16,000 securities x 250 bars, into one file, beside a plain read
-// of the same bytes in the same run. Counters: x_plain_read, the export's
+// of the same bytes in every iteration. Counters: x_plain_read, the export's
 // time over that of reading every file of the directory with fread;
 // x_read_write, over that read plus a plain write of the bytes the export
 // writes. A conversion that walked the directory once per symbol would grow
 // with the square of the securities; these ratios stay level.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,7 +25,6 @@ struct Fixture {
     bench::ScratchDir store;
     bench::ScratchDir out;
     std::string symbols;
-    double plainRead = 0;  // seconds
 
     Fixture(int securities, int bars)
         : store("export-" + std::to_string(securities)),
@@ -32,7 +33,6 @@ struct Fixture {
                                   bench::WeekdayBars(bars, 19900102));
         for (int i = 0; i < securities; ++i) symbols += " " + bench::Symbol("SEC", i);
         bench::ReadEveryFile(store.Path());  // into the page cache
-        plainRead = bench::MedianSeconds(5, [&] { bench::ReadEveryFile(store.Path()); });
     }
 };
 
@@ -51,39 +51,53 @@ ConversionOptions EveryFieldOneFile() {
     return options;
 }
 
+double Seconds(const std::function<void()>& work) {
+    const auto began = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
 // Writing `bytes` to a file in 64 KiB blocks.
 double PlainWriteSeconds(const std::filesystem::path& path, std::uint64_t bytes) {
     const std::vector<char> block(1 << 16, 'x');
-    return bench::MedianSeconds(3, [&] {
+    const double seconds = Seconds([&] {
         std::FILE* file = std::fopen(path.c_str(), "w");
         for (std::uint64_t done = 0; done < bytes; done += block.size())
             std::fwrite(block.data(), 1, std::min<std::uint64_t>(block.size(), bytes - done), file);
         std::fclose(file);
     });
+    std::filesystem::remove(path);
+    return seconds;
 }
 
+// Every iteration times the export and, beside it, the plain read of the
+// directory and the plain write of the bytes it wrote, so that the ratios
+// compare runs made under the same load of the machine.
 void BM_ConvertEveryFieldOneFile(benchmark::State& state) {
     const int securities = static_cast<int>(state.range(0));
     Fixture& fixture = FixtureFor(securities, static_cast<int>(state.range(1)));
     bench::SilentPrompt prompt;
-    double seconds = 0;
+    const auto output = fixture.out.Path() / "ascii_file.txt";
+    double seconds = 0, plainRead = 0, plainWrite = 0;
+    std::uint64_t written = 0;
     for (auto _ : state) {
         ConversionOptions options = EveryFieldOneFile();
         AsciiConverter converter(prompt);
-        const auto began = std::chrono::steady_clock::now();
-        const int converted =
-            converter.Convert(fixture.store.Path(), fixture.symbols, fixture.out.Path(), options);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        int converted = 0;
+        seconds += Seconds([&] {
+            converted = converter.Convert(fixture.store.Path(), fixture.symbols, fixture.out.Path(),
+                                          options);
+        });
         if (converted != securities) state.SkipWithError("not every security was converted");
+        state.PauseTiming();
+        written = std::filesystem::file_size(output);
+        plainRead += Seconds([&] { bench::ReadEveryFile(fixture.store.Path()); });
+        plainWrite += PlainWriteSeconds(fixture.out.Path() / "plain.txt", written);
+        state.ResumeTiming();
     }
-    const auto output = fixture.out.Path() / "ascii_file.txt";
-    const std::uint64_t written = std::filesystem::file_size(output);
-    const double plainWrite = PlainWriteSeconds(fixture.out.Path() / "plain.txt", written);
     std::filesystem::remove(output);
-    std::filesystem::remove(fixture.out.Path() / "plain.txt");
-    const double perRun = seconds / static_cast<double>(state.iterations());
-    state.counters["x_plain_read"] = perRun / fixture.plainRead;
-    state.counters["x_read_write"] = perRun / (fixture.plainRead + plainWrite);
+    state.counters["x_plain_read"] = seconds / plainRead;
+    state.counters["x_read_write"] = seconds / (plainRead + plainWrite);
     state.counters["MB_written"] = static_cast<double>(written) / 1e6;
     state.SetItemsProcessed(state.iterations() * securities);
 }
