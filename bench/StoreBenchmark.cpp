@@ -4,6 +4,7 @@
 // a fill takes; 10 and 40 when an add costs the same at any size.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -21,14 +22,12 @@ constexpr int kBarsEach = 5000;
 struct ReadFixture {
     bench::ScratchDir dir{"read"};
     std::vector<std::string> symbols;
-    double plainRead = 0;
 
     ReadFixture() {
         bench::WriteDataDirectory(dir.Path(), "SEC", kSecurities,
                                   bench::WeekdayBars(kBarsEach, 19900102));
         for (int i = 0; i < kSecurities; ++i) symbols.push_back(bench::Symbol("SEC", i));
-        bench::ReadEveryFile(dir.Path());
-        plainRead = bench::MedianSeconds(5, [&] { bench::ReadEveryFile(dir.Path()); });
+        bench::ReadEveryFile(dir.Path());  // into the page cache
     }
 };
 
@@ -37,11 +36,12 @@ ReadFixture& Reading() {
     return fixture;
 }
 
-// Bar by bar, as the security list's price view reads.
+// Bar by bar, as the security list's price view reads; the plain read of the
+// same files is timed in every iteration beside it, under the same load.
 void BM_StoreReadAllBars(benchmark::State& state) {
     ReadFixture& fixture = Reading();
     bench::SilentPrompt prompt;
-    double seconds = 0;
+    double seconds = 0, plainRead = 0;
     for (auto _ : state) {
         const auto began = std::chrono::steady_clock::now();
         StoreReader reader(prompt);
@@ -59,9 +59,14 @@ void BM_StoreReadAllBars(benchmark::State& state) {
         reader.Close();
         benchmark::DoNotOptimize(sum);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        state.PauseTiming();
+        const auto plainBegan = std::chrono::steady_clock::now();
+        bench::ReadEveryFile(fixture.dir.Path());
+        plainRead +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - plainBegan).count();
+        state.ResumeTiming();
     }
-    state.counters["x_plain_read"] =
-        seconds / static_cast<double>(state.iterations()) / fixture.plainRead;
+    state.counters["x_plain_read"] = seconds / plainRead;
 }
 BENCHMARK(BM_StoreReadAllBars)->Unit(benchmark::kMillisecond)->UseRealTime();
 
