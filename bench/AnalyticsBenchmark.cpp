@@ -56,12 +56,6 @@ Fixture& TheFixture() {
     return fixture;
 }
 
-double Seconds(const std::function<void()>& work) {
-    const auto began = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-}
-
 // Every iteration times the work and, beside it, the two reads, so that the
 // ratios compare runs made under the same load of the machine.
 template <typename Work>
@@ -69,11 +63,11 @@ void Measure(benchmark::State& state, Work work) {
     const Fixture& fixture = TheFixture();
     double seconds = 0, storeRead = 0, plainRead = 0;
     for (auto _ : state) {
-        seconds += Seconds(work);
+        seconds += bench::Seconds(work);
         state.PauseTiming();
-        storeRead +=
-            Seconds([&] { benchmark::DoNotOptimize(ReadBars(fixture.dir.Path(), fixture.rows)); });
-        plainRead += Seconds([&] { bench::ReadEveryFile(fixture.dir.Path()); });
+        storeRead += bench::Seconds(
+            [&] { benchmark::DoNotOptimize(ReadBars(fixture.dir.Path(), fixture.rows)); });
+        plainRead += bench::Seconds([&] { bench::ReadEveryFile(fixture.dir.Path()); });
         state.ResumeTiming();
     }
     state.counters["x_store_read"] = seconds / storeRead;

@@ -44,12 +44,6 @@ Fixture& TheFixture() {
     return fixture;
 }
 
-double Seconds(const std::function<void()>& work) {
-    const auto began = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-}
-
 std::size_t PlainWalk(const fs::path& root) {
     std::size_t folders = 0;
     std::error_code error;
@@ -67,10 +61,11 @@ void BM_BatchScanOfAHomeFolder(benchmark::State& state) {
     int found = 0;
     for (auto _ : state) {
         BatchTable table;
-        scan += Seconds([&] { (void)ScanFolders({fixture.home.Path()}, table, display, prompt); });
+        scan += bench::Seconds(
+            [&] { (void)ScanFolders({fixture.home.Path()}, table, display, prompt); });
         found = table.filled;
         state.PauseTiming();
-        walk += Seconds([&] { benchmark::DoNotOptimize(PlainWalk(fixture.home.Path())); });
+        walk += bench::Seconds([&] { benchmark::DoNotOptimize(PlainWalk(fixture.home.Path())); });
         state.ResumeTiming();
     }
     state.counters["x_plain_walk"] = scan / walk;

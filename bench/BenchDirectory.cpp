@@ -101,6 +101,12 @@ std::uint64_t ReadEveryFile(const std::filesystem::path& directory) {
     return total;
 }
 
+double Seconds(const std::function<void()>& work) {
+    const auto began = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
 double MedianSeconds(int runs, const std::function<void()>& work) {
     std::vector<double> seconds;
     for (int run = 0; run < runs; ++run) {

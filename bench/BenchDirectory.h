@@ -39,6 +39,8 @@ void WriteDataDirectory(const std::filesystem::path& directory, const std::strin
 // a run over the directory reads. Returns the bytes read.
 std::uint64_t ReadEveryFile(const std::filesystem::path& directory);
 
+// One timing of `work`, in seconds.
+double Seconds(const std::function<void()>& work);
 // The median of `runs` timings of `work`, in seconds.
 double MedianSeconds(int runs, const std::function<void()>& work);
 

@@ -51,16 +51,10 @@ ConversionOptions EveryFieldOneFile() {
     return options;
 }
 
-double Seconds(const std::function<void()>& work) {
-    const auto began = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-}
-
 // Writing `bytes` to a file in 64 KiB blocks.
 double PlainWriteSeconds(const std::filesystem::path& path, std::uint64_t bytes) {
     const std::vector<char> block(1 << 16, 'x');
-    const double seconds = Seconds([&] {
+    const double seconds = bench::Seconds([&] {
         std::FILE* file = std::fopen(path.c_str(), "w");
         for (std::uint64_t done = 0; done < bytes; done += block.size())
             std::fwrite(block.data(), 1, std::min<std::uint64_t>(block.size(), bytes - done), file);
@@ -84,14 +78,14 @@ void BM_ConvertEveryFieldOneFile(benchmark::State& state) {
         ConversionOptions options = EveryFieldOneFile();
         AsciiConverter converter(prompt);
         int converted = 0;
-        seconds += Seconds([&] {
+        seconds += bench::Seconds([&] {
             converted = converter.Convert(fixture.store.Path(), fixture.symbols, fixture.out.Path(),
                                           options);
         });
         if (converted != securities) state.SkipWithError("not every security was converted");
         state.PauseTiming();
         written = std::filesystem::file_size(output);
-        plainRead += Seconds([&] { bench::ReadEveryFile(fixture.store.Path()); });
+        plainRead += bench::Seconds([&] { bench::ReadEveryFile(fixture.store.Path()); });
         plainWrite += PlainWriteSeconds(fixture.out.Path() / "plain.txt", written);
         state.ResumeTiming();
     }

@@ -60,10 +60,7 @@ void BM_StoreReadAllBars(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         state.PauseTiming();
-        const auto plainBegan = std::chrono::steady_clock::now();
-        bench::ReadEveryFile(fixture.dir.Path());
-        plainRead +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - plainBegan).count();
+        plainRead += bench::Seconds([&] { bench::ReadEveryFile(fixture.dir.Path()); });
         state.ResumeTiming();
     }
     state.counters["x_plain_read"] = seconds / plainRead;

@@ -20,8 +20,8 @@ namespace {
 std::string UnreachableReason(const std::string& error) {
     const std::size_t colon = error.find(": ");
     std::string why = colon == std::string::npos ? error : error.substr(colon + 2);
-    for (const std::string lead : {"The quote provider could not be reached: "})
-        if (why.starts_with(lead)) why.erase(0, lead.size());
+    const std::string lead = "The quote provider could not be reached: ";
+    if (why.starts_with(lead)) why.erase(0, lead.size());
     while (!why.empty() && (why.back() == '.' || why.back() == ' ')) why.pop_back();
     return why;
 }

@@ -144,6 +144,15 @@ bool NativeFile::CopyPermissionsFrom(const std::filesystem::path& other) {
     return ::fchmod(fd_, status.st_mode & 07777) == 0 || Fail();
 }
 
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path) {
+    NativeFile file;
+    const auto size = file.Open(path, NativeFile::Mode::Read) ? file.Size() : std::nullopt;
+    if (!size) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(*size));
+    if (!file.ReadAt(0, bytes)) return std::nullopt;
+    return bytes;
+}
+
 bool RenameFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (!FileChangeAllowed(to)) return Fail();
     return ::rename(from.c_str(), to.c_str()) == 0 || Fail();

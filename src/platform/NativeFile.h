@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -49,6 +50,9 @@ private:
     int fd_ = -1;
     std::filesystem::path path_;
 };
+
+// The whole content of a file, or nothing when it cannot be opened or read.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path);
 
 // Directory-level operations, each reporting whether it completed.
 // Replaces `to` by `from` in one step: a reader sees one or the other.

@@ -1,5 +1,6 @@
 #include "store/DirectoryChange.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -153,19 +154,19 @@ private:
     std::map<std::string, NativeFile> files_;
 };
 
-struct PatchBytes {
-    std::uint64_t offset = 0;
-    std::vector<std::uint8_t> bytes;
-};
-
-// A patch step's offset and bytes; none when the step is damaged.
-std::optional<PatchBytes> PatchOf(const IntentRecord::Step& step) {
+// Whether a size or patch step is whole: an offset inside an index file and,
+// for a patch, hexadecimal bytes that end inside one too. Checked without
+// decoding them: a patch can hold a whole index file.
+bool WellFormed(const IntentRecord::Step& step) {
+    if (step.verb == Verb::Size) return ToOffset(step.second).has_value();
     const std::size_t space = step.second.find(' ');
     const auto offset = ToOffset(step.second.substr(0, space));
-    auto bytes = space == std::string::npos ? std::nullopt : FromHex(step.second.substr(space + 1));
-    if (!offset || !bytes || *offset + bytes->size() > layout::kMaxIndexFileBytes)
-        return std::nullopt;
-    return PatchBytes{*offset, std::move(*bytes)};
+    if (!offset || space == std::string::npos) return false;
+    const std::size_t digits = step.second.size() - space - 1;
+    const bool hex =
+        std::all_of(step.second.begin() + static_cast<long>(space) + 1, step.second.end(),
+                    [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return hex && digits % 2 == 0 && *offset + digits / 2 <= layout::kMaxIndexFileBytes;
 }
 
 bool Patch(PatchedFiles& files, const IntentRecord::Step& step, std::string& problem) {
@@ -173,8 +174,9 @@ bool Patch(PatchedFiles& files, const IntentRecord::Step& step, std::string& pro
     bool done = file != nullptr;
     if (done && step.verb == Verb::Size) done = file->Truncate(*ToOffset(step.second));
     if (done && step.verb == Verb::Patch) {
-        const auto patch = PatchOf(step);
-        done = file->WriteAt(patch->offset, patch->bytes);
+        const std::size_t space = step.second.find(' ');
+        const auto bytes = FromHex(step.second.substr(space + 1));
+        done = bytes && file->WriteAt(*ToOffset(step.second.substr(0, space)), *bytes);
     }
     if (!done) problem = Describe("cannot write " + step.first);
     return done;
@@ -200,10 +202,7 @@ std::string RefusedStep(const std::filesystem::path& directory, const IntentReco
     if (step.verb == Verb::Unknown) return "an unknown step in " + record + " for " + step.first;
     if (!NamesAreLocal(step)) return record + " names a file outside the directory: " + step.first;
     const bool patch = step.verb == Verb::Patch || step.verb == Verb::Size;
-    const bool wellFormed = step.verb == Verb::Size    ? ToOffset(step.second).has_value()
-                            : step.verb == Verb::Patch ? PatchOf(step).has_value()
-                                                       : true;
-    if (!wellFormed) return "a damaged step in " + record + " for " + step.first;
+    if (patch && !WellFormed(step)) return "a damaged step in " + record + " for " + step.first;
     if (step.verb == Verb::Staged) return "";
     std::vector<std::string> names = {step.first};
     if (step.verb == Verb::Move) names.push_back(step.second);
@@ -359,12 +358,20 @@ bool HasInterruptedChange(const std::filesystem::path& directory) {
     return !error && size > 0;
 }
 
+namespace {
+
+// Why a record read is not acted on, or "". One cut short only clears staged
+// files, by names it checks itself.
+std::string RefusalOf(const std::filesystem::path& directory, const ReadRecord& record) {
+    if (!record.refused.empty()) return record.refused;
+    return record.complete ? RefusedSteps(directory, record.steps) : "";
+}
+
+}  // namespace
+
 std::optional<std::string> RefusedIntentRecord(const std::filesystem::path& directory) {
     if (!HasInterruptedChange(directory)) return std::nullopt;
-    const ReadRecord record = ReadIntent(directory / kIntentName);
-    if (!record.refused.empty()) return record.refused;
-    // A record cut short only clears staged files, by names it checks itself.
-    std::string why = record.complete ? RefusedSteps(directory, record.steps) : "";
+    std::string why = RefusalOf(directory, ReadIntent(directory / kIntentName));
     if (why.empty()) return std::nullopt;
     return why;
 }
@@ -382,10 +389,10 @@ Result FinishInterruptedChange(const std::filesystem::path& directory, std::stri
     const std::filesystem::path path = directory / kIntentName;
     if (!HasInterruptedChange(directory)) return Result::Ok;
     const ReadRecord record = ReadIntent(path);
-    problem = record.refused.empty() ? record.failure : record.refused;
     // Every step is checked before the first is carried out, so a refused
     // record leaves the directory as it found it.
-    if (problem.empty() && record.complete) problem = RefusedSteps(directory, record.steps);
+    problem = RefusalOf(directory, record);
+    if (problem.empty()) problem = record.failure;
     if (!problem.empty()) return Result::Failed;
     const auto refresh = [&](const std::string& name) {
         return RefreshEntryDates(directory, name) == Result::Ok;

@@ -288,11 +288,7 @@ void MendCounts(IndexSet& index, std::vector<std::string>& done) {
 // when it cannot be read (a file that is not there reads as empty).
 std::optional<std::vector<std::uint8_t>> OnDisk(const std::filesystem::path& path) {
     if (!PathExists(path)) return std::vector<std::uint8_t>{};
-    NativeFile file;
-    const auto size = file.Open(path, NativeFile::Mode::Read) ? file.Size() : std::nullopt;
-    std::vector<std::uint8_t> bytes(size.value_or(0));
-    if (!size || !file.ReadAt(0, bytes)) return std::nullopt;
-    return bytes;
+    return ReadWholeFile(path);
 }
 
 // A low entry as one of the two low files names it.

@@ -515,13 +515,9 @@ Result StoreWriter::StageMoveIntoLowFiles(DirectoryChange& change, IndexSet& ind
     change.Rewrite(master, index_.master.Bytes(), index.master.Bytes());
     const IndexSet withoutDeleted = index;
     if (PathExists(movedFile)) {
-        NativeFile file;
-        std::optional<std::uint64_t> size;
-        std::vector<std::uint8_t> bytes;
-        if (!file.Open(movedFile, NativeFile::Mode::Read) || !(size = file.Size()) ||
-            !(bytes.resize(*size), file.ReadAt(0, bytes)))
-            return Fail("cannot read " + NameOf(movedFile) + ": " + LastFileError());
-        if (change.Stage(priceName, bytes) != Result::Ok)
+        const auto bytes = ReadWholeFile(movedFile);
+        if (!bytes) return Fail("cannot read " + NameOf(movedFile) + ": " + LastFileError());
+        if (change.Stage(priceName, *bytes) != Result::Ok)
             return Fail("cannot write " + priceName + ": " + LastFileError());
     } else {
         // A moved entry without a price file must not inherit the deleted one's.
@@ -560,15 +556,11 @@ Result StoreWriter::CopyPriceFileFrom(const std::string& symbol,
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
     const auto place = Lookup().FindSymbol(symbol);
     if (!place) return NotFound(symbol);
-    NativeFile file;
-    std::optional<std::uint64_t> size;
-    std::vector<std::uint8_t> bytes;
-    if (!file.Open(source, NativeFile::Mode::Read) || !(size = file.Size()) ||
-        !(bytes.resize(*size), file.ReadAt(0, bytes)))
-        return Fail("cannot read " + source.string() + ": " + LastFileError());
+    const auto bytes = ReadWholeFile(source);
+    if (!bytes) return Fail("cannot read " + source.string() + ": " + LastFileError());
     const std::string priceName = PriceFileOf(*place);
     DirectoryChange change(directory_);
-    if (change.Stage(priceName, bytes) != Result::Ok)
+    if (change.Stage(priceName, *bytes) != Result::Ok)
         return Fail("cannot write " + priceName + ": " + LastFileError());
     change.RefreshDates(priceName);
     std::string problem;
