@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -18,6 +17,7 @@
 #include "app/gui/FolderChooser.h"
 #include "platform/qt/Latin1Text.h"
 #include "store/StoreReader.h"
+#include "ui/gui/TimeOfDayEdit.h"
 
 namespace corvane {
 namespace {
@@ -39,7 +39,7 @@ DlgScheduler::DlgScheduler(SheetServices services, QWidget* parent)
       new_(new QPushButton(QStringLiteral("New"), this)),
       enabled_(new QCheckBox(QStringLiteral("Enabled"), this)),
       title_(new QLineEdit(this)),
-      time_(new QTimeEdit(this)),
+      time_(new TimeOfDayEdit(this)),
       days_(new QComboBox(this)),
       directory_(new QLineEdit(this)),
       browse_(new QPushButton(QStringLiteral("Browse"), this)),
@@ -60,7 +60,6 @@ DlgScheduler::DlgScheduler(SheetServices services, QWidget* parent)
     enabled_->setObjectName(QStringLiteral("taskEnabled"));
     title_->setObjectName(QStringLiteral("taskTitle"));
     time_->setObjectName(QStringLiteral("taskTime"));
-    time_->setDisplayFormat(QStringLiteral("hh:mm AP"));
     days_->setObjectName(QStringLiteral("taskDays"));
     for (const char* text : kDayRuleTexts) days_->addItem(QString::fromLatin1(text));
     directory_->setObjectName(QStringLiteral("taskDirectory"));

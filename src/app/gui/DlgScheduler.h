@@ -11,10 +11,11 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTimeEdit;
 class QTreeWidget;
 
 namespace corvane {
+
+class TimeOfDayEdit;
 
 // The settings sheet's Scheduler page: the table of ten task slots, each in
 // use while its title is not empty, edited in a working copy that the sheet
@@ -54,7 +55,7 @@ private:
     QPushButton* new_;
     QCheckBox* enabled_;
     QLineEdit* title_;
-    QTimeEdit* time_;
+    TimeOfDayEdit* time_;
     QComboBox* days_;
     QLineEdit* directory_;
     QPushButton* browse_;
