@@ -1,14 +1,17 @@
-// Filling the security list for a directory of 5,000 securities, the price
-// view of a security with 30,000 bars, and sorting each by a column, on the
-// offscreen platform. Each should stay well under 100 ms.
+// Filling the security list for directories of 5,001 and 65,000 securities,
+// the price view of a security with 30,000 bars, and sorting each by a
+// column, on the offscreen platform. Each should stay well under 100 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 
+#include "bench/BenchDirectory.h"
 #include "store/StoreWriter.h"
 #include "support/DataDirBuilder.h"
 #include "support/FixedClock.h"
@@ -21,15 +24,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path MakeBenchDirectory() {
-    const fs::path dir = fs::temp_directory_path() / "corvane-bench-list";
+// Securities S0, S1, ... without bars and one long daily history, LONG.
+fs::path MakeBenchDirectory(int count) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("corvane-bench-list-" + std::to_string(count));
     fs::remove_all(dir);
-    std::vector<test::StoredSecurity> securities;
-    for (int i = 0; i < 5000; ++i)
-        securities.push_back({std::string("S").append(std::to_string((i * 7919) % 100000)),
-                              std::string("SECURITY ").append(std::to_string(i)), 0});
-    securities.push_back({"LONG", "THIRTY THOUSAND", 30000});
-    test::MakeDataDir(dir, securities);
+    bench::WriteDataDirectory(dir, "S", count - 1, {});
+    test::RecordingPrompt prompt;
+    test::FixedClock clock;
+    StoreWriter writer(prompt, clock);
+    if (writer.Open(dir) != Result::Ok ||
+        writer.AddSecurityWithBars("LONG", "THIRTY THOUSAND", 'D',
+                                   bench::WeekdayBars(30000, 19000103)) != Result::Ok)
+        std::abort();
+    writer.Close();
     return dir;
 }
 
@@ -39,10 +47,9 @@ struct Fixture {
     CCorvaneDoc doc{prompt, clock};
     ExplorerSettings settings;
     CRightListView list{doc, settings};
-    fs::path dir = MakeBenchDirectory();
+    fs::path dir;
 
-    Fixture() {
-        fs::current_path(dir);
+    explicit Fixture(int count) : dir(MakeBenchDirectory(count)) {
         list.resize(800, 600);
         list.show();
     }
@@ -55,20 +62,23 @@ struct Fixture {
     }
 };
 
-Fixture& Shared() {
-    static Fixture* fixture = new Fixture;
+Fixture& Shared(int count = 5001) {
+    static std::map<int, Fixture*> fixtures;
+    Fixture*& fixture = fixtures[count];
+    if (!fixture) fixture = new Fixture(count);
+    fs::current_path(fixture->dir);
     return *fixture;
 }
 
 void BM_FillSecurityList(benchmark::State& state) {
-    Fixture& f = Shared();
+    Fixture& f = Shared(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         f.list.ReloadSecurityList();
         QCoreApplication::processEvents();
     }
     state.counters["rows"] = f.list.Model().rowCount();
 }
-BENCHMARK(BM_FillSecurityList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillSecurityList)->Arg(5001)->Arg(65000)->Unit(benchmark::kMillisecond);
 
 void BM_SortSecurityList(benchmark::State& state) {
     Fixture& f = Shared();

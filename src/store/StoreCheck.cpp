@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <string_view>
+#include <utility>
 
 #include "platform/DirectoryLock.h"
 #include "platform/NativeFile.h"
@@ -123,11 +125,16 @@ void CheckShared(const IndexSet& index, std::vector<std::string>& out) {
     };
     if (entries.empty()) return;
     const auto firstOfFile = firstOfKey([](const Entry& entry) { return entry.file; });
+    // The folded symbol as two words: any order groups equal keys, and words
+    // compare faster than bytes.
     const auto firstOfSymbol = firstOfKey([](const Entry& entry) {
         std::array<char, 16> folded{};  // symbols have 14 bytes at most
         std::transform(entry.symbol.begin(), entry.symbol.end(), folded.begin(),
                        [](char c) { return UpperCase(c); });
-        return folded;
+        std::pair<std::uint64_t, std::uint64_t> words;
+        std::memcpy(&words.first, folded.data(), 8);
+        std::memcpy(&words.second, folded.data() + 8, 8);
+        return words;
     });
     auto fileName = [](const Entry& entry) {
         return PriceFileName(entry.file & 0xFFFF, entry.file >> 16 != 0);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListView>
@@ -11,6 +12,10 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "store/StoreCheck.h"
 #include "store/StoreReader.h"
@@ -43,6 +48,45 @@ void SetUpRowView(QAbstractItemView& view) {
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+// Measuring every symbol of a large list costs most of its fill. Widths are
+// first summed from the symbols' characters, each measured once; the few
+// symbols that sum widest are then measured whole, kerning included.
+QString WidestSymbol(const QFontMetrics& metrics, const ListRowsModel& model, int first, int last,
+                     const QString& widestSoFar) {
+    constexpr std::size_t kMeasuredWhole = 32;
+    std::array<int, 256> advance;
+    advance.fill(-1);
+    const auto summed = [&](const std::string& symbol) {
+        int width = 0;
+        for (const unsigned char c : symbol) {
+            int& known = advance[c];
+            if (known < 0) known = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+            width += known;
+        }
+        return width;
+    };
+    std::vector<std::pair<int, int>> widths;  // summed width, row
+    widths.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
+    for (int row = first; row <= last; ++row)
+        widths.emplace_back(summed(model.Cell(row, ListRowsModel::SymbolColumn)), row);
+    const std::size_t whole = std::min(kMeasuredWhole, widths.size());
+    std::partial_sort(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(whole),
+                      widths.end(), std::greater<>());
+
+    QString widest = widestSoFar;
+    int widestWidth = metrics.horizontalAdvance(widest);
+    for (std::size_t i = 0; i < whole; ++i) {
+        const QString symbol =
+            QString::fromLatin1(model.Cell(widths[i].second, ListRowsModel::SymbolColumn));
+        const int width = metrics.horizontalAdvance(symbol);
+        if (width > widestWidth) {
+            widest = symbol;
+            widestWidth = width;
+        }
+    }
+    return widest;
 }
 
 }  // namespace
@@ -360,23 +404,13 @@ void CRightListView::ShowKind(ListRowsModel::Kind kind) {
 
 void CRightListView::FitSymbols(int first, int last, bool afresh) {
     QString widest = afresh ? QString() : symbolDelegate_->Widest();
-    if (!IsPriceView()) {
-        const QFontMetrics metrics = icons_->fontMetrics();
-        int widestWidth = metrics.horizontalAdvance(widest);
-        for (int row = first; row <= last; ++row) {
-            const QString symbol =
-                QString::fromLatin1(model_->Cell(row, ListRowsModel::SymbolColumn));
-            const int width = metrics.horizontalAdvance(symbol);
-            if (width > widestWidth) {
-                widest = symbol;
-                widestWidth = width;
-            }
-        }
-    }
+    if (!IsPriceView()) widest = WidestSymbol(icons_->fontMetrics(), *model_, first, last, widest);
     // The column keeps a width the user gave it when the symbols fit in it.
+    // Every symbol item is as wide as the widest: the first one tells, where
+    // the column's own hint would measure a thousand rows.
     if (symbolDelegate_->SetWidest(widest) && !widest.isEmpty()) {
-        const QAbstractItemView& view = *details_;  // where the hint is public
-        const int needed = view.sizeHintForColumn(ListRowsModel::SymbolColumn);
+        const int needed =
+            details_->sizeHintForIndex(model_->index(0, ListRowsModel::SymbolColumn)).width();
         if (needed > details_->header()->sectionSize(ListRowsModel::SymbolColumn))
             details_->header()->resizeSection(ListRowsModel::SymbolColumn, needed);
     }
