@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "gateway/HistoryRows.h"
 #include "gateway/SymbolPages.h"
 #include "gateway/TextFormat.h"
 
@@ -40,13 +41,6 @@ std::string Whole(double value) {
     return std::to_string(static_cast<long long>(value));
 }
 
-std::string IsoDate(std::int32_t date) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date / 10000, date / 100 % 100,
-                  date % 100);
-    return buffer;
-}
-
 Answer NotFound() {
     return {404, "text/html",
             "<html><head><title>Not Found</title></head>\n"
@@ -68,6 +62,10 @@ Answer ProductPage(const std::string& mode) {
                 HtmlEscape(mode) + "\">\n</head><body><h1>Corvane</h1></body></html>\n"};
 }
 
+constexpr std::string_view kHistoryHeader = "Date,Open,High,Low,Close,Volume,Adj Close\n";
+// Some 300 histories of 50 years each.
+constexpr std::size_t kHistoryRowsBudget = std::size_t{256} << 20;
+
 char PeriodOf(const std::string& code) {
     return code == "w" ? 'w' : code == "m" ? 'm' : 'd';
 }
@@ -83,7 +81,9 @@ std::int32_t QueryDate(const Query& query, const char* month, const char* day, c
 }
 
 QuoteService::QuoteService(DailyHistory history, ServiceOptions options)
-    : history_(std::move(history)), options_(std::move(options)) {}
+    : history_(std::move(history)),
+      options_(std::move(options)),
+      historyRows_(std::make_shared<HistoryRowsCache>(kHistoryRowsBudget)) {}
 
 Answer QuoteService::Handle(const std::string& path, const Query& query) const {
     if (path == "/table.csv") return HistoryTable(query);
@@ -104,24 +104,20 @@ Answer QuoteService::HistoryTable(const Query& query) const {
     const auto* bars = history_.Find(Value(query, "s"));
     if (bars == nullptr) return NotFound();
     const char period = PeriodOf(Value(query, "g", "d"));
-    const std::vector<DailyBar> periodBars = period == 'd' ? *bars : Aggregate(*bars, period);
     const std::int32_t from = QueryDate(query, "a", "b", "c", 0);
     const std::int32_t to = QueryDate(query, "d", "e", "f", 99999999);
     const bool paged = query.count("z") > 0;
     const std::int64_t first = paged ? IntValue(query, "y", 0) : 0;
     const std::int64_t count = paged ? IntValue(query, "z", 200) : -1;
 
-    std::string body = "Date,Open,High,Low,Close,Volume,Adj Close\n";
-    std::int64_t index = 0;
-    for (auto it = periodBars.rbegin(); it != periodBars.rend(); ++it) {
-        if (it->date < from || it->date > to) continue;
-        if (index++ < first) continue;
-        if (count >= 0 && index > first + count) break;
-        body += IsoDate(it->date) + "," + Number(it->open) + "," + Number(it->high) + "," +
-                Number(it->low) + "," + Number(it->close) + "," + Whole(it->volume) + "," +
-                Number(it->adjClose) + "\n";
-    }
-    return {200, "text/csv", body};
+    const auto rows = historyRows_->Rows({bars, period}, [&] {
+        return period == 'd' ? HistoryRows(*bars) : HistoryRows(Aggregate(*bars, period));
+    });
+    const std::string_view slice = rows->Slice(from, to, first, count);
+    std::string body;
+    body.reserve(kHistoryHeader.size() + slice.size());
+    body.append(kHistoryHeader).append(slice);
+    return {200, "text/csv", std::move(body)};
 }
 
 const DailyBar* QuoteService::QuoteBar(const std::vector<DailyBar>& bars,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "gateway/DailyHistory.h"
 
 namespace corvane::gateway {
+
+class HistoryRowsCache;
 
 // Query values as decoded from the request.
 using Query = std::multimap<std::string, std::string>;
@@ -48,6 +51,8 @@ private:
 
     DailyHistory history_;
     ServiceOptions options_;
+    // Shared by the copies of a service, as its history is.
+    std::shared_ptr<HistoryRowsCache> historyRows_;
 };
 
 }  // namespace corvane::gateway

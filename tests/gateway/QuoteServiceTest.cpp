@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "gateway/HistoryRows.h"
 #include "gateway/QuoteService.h"
 #include "platform/HttpClient.h"
 
@@ -136,6 +137,32 @@ TEST(PercentDecodeTest, FileNamesCarryAnySymbol) {
     EXPECT_EQ(PercentDecode("BRK%2FB"), "BRK/B");
     EXPECT_EQ(PercentDecode("100%"), "100%");
     EXPECT_EQ(PercentDecode("%zz"), "%zz");
+}
+
+// Histories are formatted once and then cut: a budget that holds one of them
+// drops the other, and every answer stays its own symbol's.
+TEST(HistoryRowsCacheTest, KeepsWithinItsBudgetAndServesEachKeyItsOwnRows) {
+    const std::vector<DailyBar> first = {Bar(20050303, 1, 2, 0.5, 1.5, 1),
+                                         Bar(20050304, 2, 3, 1, 2.5, 2)};
+    const std::vector<DailyBar> second = {Bar(20050308, 5, 9, 4, 8, 10)};
+    HistoryRowsCache cache(HistoryRows(first).Bytes());
+    int made = 0;
+    const auto rows = [&](const std::vector<DailyBar>& bars) {
+        return std::string(cache
+                               .Rows({&bars, 'd'},
+                                     [&] {
+                                         ++made;
+                                         return HistoryRows(bars);
+                                     })
+                               ->Slice(0, 99999999, 0, -1));
+    };
+    const std::string firstRows = "2005-03-04,2,3,1,2.5,2,2.5\n2005-03-03,1,2,0.5,1.5,1,1.5\n";
+    EXPECT_EQ(rows(first), firstRows);
+    EXPECT_EQ(rows(first), firstRows);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(rows(second), "2005-03-08,5,9,4,8,10,8\n");
+    EXPECT_EQ(rows(first), firstRows);
+    EXPECT_EQ(made, 3);
 }
 
 }  // namespace
