@@ -1,6 +1,8 @@
 #include "cli/StoreCommands.h"
 
-#include <cstdio>
+#include <charconv>
+#include <cstdlib>
+#include <string>
 
 #include "cli/CliApp.h"
 #include "store/Coding.h"
@@ -16,18 +18,22 @@ void Warn(CliContext& context, const std::string& text) {
     context.prompt.Show(text, kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
 }
 
-// Numbers as "%.9g" whatever the user's locale: other programs parse them.
-std::string FormatNumber(float value) {
+// Numbers as printf's "%.9g" gives them in the C locale, whatever the user's
+// locale: other programs parse them.
+void AppendNumber(std::string& line, float value) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value));
-    return buffer;
+    const auto [end, error] = std::to_chars(
+        buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 9);
+    line.append(buffer, error == std::errc() ? end : buffer);
 }
 
-// An intraday record's time, HHMMSS.
-std::string FormatTime(std::int32_t time) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%06d", static_cast<int>(time));
-    return buffer;
+// An intraday record's time, HHMMSS, as printf's "%06d" gives it.
+void AppendTime(std::string& line, std::int32_t time) {
+    const std::string digits = std::to_string(std::abs(static_cast<std::int64_t>(time)));
+    if (time < 0) line.push_back('-');
+    const std::size_t width = time < 0 ? 5 : 6;
+    if (digits.size() < width) line.append(width - digits.size(), '0');
+    line.append(digits);
 }
 
 bool OpenForReading(StoreReader& reader, const std::string& directory, CliContext& context) {
@@ -77,14 +83,23 @@ namespace {
 // The bars of the security open in `reader`, one line each, after `prefix`.
 void PrintBars(StoreReader& reader, const std::string& prefix, std::ostream& out) {
     const bool intraday = reader.GetLayout().HasTime();
+    std::string line;
     while (reader.GetRemainingBars() > 0) {
         reader.ReadNextBar();
         const PriceBar& bar = reader.CurrentBar();
-        out << prefix << ToLongDate(bar.date) << '\t';
-        if (intraday) out << FormatTime(bar.time) << '\t';
-        out << FormatNumber(bar.open) << '\t' << FormatNumber(bar.high) << '\t'
-            << FormatNumber(bar.low) << '\t' << FormatNumber(bar.close) << '\t'
-            << FormatNumber(bar.volume) << '\t' << FormatNumber(bar.openInterest) << '\n';
+        line.assign(prefix);
+        line.append(std::to_string(ToLongDate(bar.date))).push_back('\t');
+        if (intraday) {
+            AppendTime(line, bar.time);
+            line.push_back('\t');
+        }
+        for (const float value : {bar.open, bar.high, bar.low, bar.close, bar.volume}) {
+            AppendNumber(line, value);
+            line.push_back('\t');
+        }
+        AppendNumber(line, bar.openInterest);
+        line.push_back('\n');
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
 }
 
