@@ -4,7 +4,7 @@
 # path compiled in, so the build tree's layout mirrors the install's.
 include(GNUInstallDirs)
 
-set(CORVANE_PROGRAMS corvane-cli corvane-gateway)
+set(CORVANE_PROGRAMS corvane-cli corvane-cli-full corvane-gateway)
 if(CORVANE_GUI)
     list(APPEND CORVANE_PROGRAMS corvane)
 endif()

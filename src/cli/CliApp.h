@@ -4,13 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandRunner.h"
 #include "platform/Clock.h"
 
 namespace corvane {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
 
 // Runs one corvane-cli command (args without the program name). Output goes
 // to out; messages, as "Caption: text", and usage errors go to err.

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/CliApp.h"
+#include "cli/CommandRunner.h"
 #include "store/Coding.h"
 #include "store/StoreCheck.h"
 #include "store/StoreMessages.h"

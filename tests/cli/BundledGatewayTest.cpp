@@ -180,6 +180,8 @@ TEST_F(BundledGatewayTest, SaysWhyTheGatewayCannotServe) {
     const fs::path lonely = temp_ / "bin" / "corvane-cli";
     fs::create_directories(lonely.parent_path());
     fs::copy_file(cli_, lonely);
+    fs::copy_file(cli_.parent_path() / "corvane-cli-full",
+                  lonely.parent_path() / "corvane-cli-full");
     const int port = ClosedLoopbackPort();
     WriteSettings(port, "demo");
     const ToolRun missing = Run(lonely, "download '" + (temp_ / "us").string() + "'");
