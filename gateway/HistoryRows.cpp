@@ -35,7 +35,7 @@ void AppendNumber(std::string& out, double value) {
 }
 
 void AppendWhole(std::string& out, double value) {
-    constexpr double kLimit = 9.2e18;  // within long long
+    constexpr double kLimit = 9223372036854774784.0;  // the largest double within long long
     const double whole = std::isfinite(value) ? std::clamp(value, -kLimit, kLimit) : 0;
     char buffer[24];
     const auto [end, error] =
@@ -68,6 +68,7 @@ HistoryRows::HistoryRows(const std::vector<DailyBar>& bars) {
         AppendRow(text_, *bar);
     }
     starts_.push_back(text_.size());
+    text_.shrink_to_fit();  // the budget counts what is held
 }
 
 std::string_view HistoryRows::Slice(std::int32_t from, std::int32_t to, std::int64_t first,

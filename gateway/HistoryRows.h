@@ -27,7 +27,10 @@ public:
     // `first` and at most `count` of them (all when `count` is negative).
     std::string_view Slice(std::int32_t from, std::int32_t to, std::int64_t first,
                            std::int64_t count) const;
-    std::size_t Bytes() const { return text_.size() + dates_.size() * 12; }
+    std::size_t Bytes() const {
+        return text_.capacity() + dates_.capacity() * sizeof(std::int32_t) +
+               starts_.capacity() * sizeof(std::size_t);
+    }
 
 private:
     std::string text_;

@@ -83,7 +83,7 @@ std::int32_t QueryDate(const Query& query, const char* month, const char* day, c
 QuoteService::QuoteService(DailyHistory history, ServiceOptions options)
     : history_(std::move(history)),
       options_(std::move(options)),
-      historyRows_(std::make_shared<HistoryRowsCache>(kHistoryRowsBudget)) {}
+      historyRows_(std::make_unique<HistoryRowsCache>(kHistoryRowsBudget)) {}
 
 Answer QuoteService::Handle(const std::string& path, const Query& query) const {
     if (path == "/table.csv") return HistoryTable(query);

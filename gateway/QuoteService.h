@@ -9,10 +9,9 @@
 
 #include "gateway/Answer.h"
 #include "gateway/DailyHistory.h"
+#include "gateway/HistoryRows.h"
 
 namespace corvane::gateway {
-
-class HistoryRowsCache;
 
 // Query values as decoded from the request.
 using Query = std::multimap<std::string, std::string>;
@@ -51,8 +50,8 @@ private:
 
     DailyHistory history_;
     ServiceOptions options_;
-    // Shared by the copies of a service, as its history is.
-    std::shared_ptr<HistoryRowsCache> historyRows_;
+    // Keyed by the bars of history_: the service moves but is never copied.
+    std::unique_ptr<HistoryRowsCache> historyRows_;
 };
 
 }  // namespace corvane::gateway

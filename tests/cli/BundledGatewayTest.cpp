@@ -165,6 +165,23 @@ TEST_F(BundledGatewayTest, ALiveDownloadRefusesTheDemoGateway) {
     EXPECT_EQ(Run(cli_, "bars '" + (temp_ / "us").string() + "' AAPL").out, "");
 }
 
+// The store commands and the usage run in the tool itself; the others need
+// the whole tool beside it, and say so when it is not there.
+TEST_F(BundledGatewayTest, TheToolAloneRunsTheStoreCommandsAndNamesWhatItLacks) {
+    const fs::path alone = temp_ / "alone" / "corvane-cli";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(cli_, alone);
+    const std::string dir = "'" + (temp_ / "us").string() + "'";
+    EXPECT_EQ(Run(alone, "add " + dir + " AAPL").status, 0);
+    EXPECT_EQ(Run(alone, "list " + dir).out.substr(0, 5), "AAPL\t");
+    EXPECT_EQ(Run(alone, "--help").status, 0);
+    EXPECT_EQ(Run(alone, "").status, 2);
+    const ToolRun download = Run(alone, "download " + dir);
+    EXPECT_EQ(download.status, 1);
+    EXPECT_THAT(download.err,
+                HasSubstr("cannot start " + (alone.parent_path() / "corvane-cli-full").string()));
+}
+
 // What keeps the gateway from serving is told once, and the download's own
 // error names the service it could not use.
 TEST_F(BundledGatewayTest, SaysWhyTheGatewayCannotServe) {

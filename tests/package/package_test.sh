@@ -24,7 +24,7 @@ for needed in libqt6widgets6 libcurl4 xdg-utils qt6-qpa-plugins; do
 done
 dpkg-deb -x "$deb" "$work/root"
 usr="$work/root/usr"
-for file in bin/corvane bin/corvane-cli bin/corvane-gateway \
+for file in bin/corvane bin/corvane-cli bin/corvane-cli-full bin/corvane-gateway \
     share/corvane/help/index.htm share/corvane/help/downloaddlg.htm \
     share/corvane/Media/complete.wav share/corvane/SymbolDatabaseEx2.dta \
     share/corvane/gateway-data/AAPL.csv share/corvane/icons/corvane.png \

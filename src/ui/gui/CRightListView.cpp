@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListView>
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -51,36 +50,37 @@ void SetUpRowView(QAbstractItemView& view) {
 }
 
 // Measuring every symbol of a large list costs most of its fill. Widths are
-// first summed from the symbols' characters, each measured once; the few
-// symbols that sum widest are then measured whole, kerning included.
-QString WidestSymbol(const QFontMetrics& metrics, const ListRowsModel& model, int first, int last,
+// first summed from the symbols' characters, each measured once; symbols are
+// then measured whole, kerning included, from the widest sum down until no
+// sum is wider than the widest found (kerning only narrows a symbol).
+QString WidestSymbol(const QFontMetricsF& metrics, const ListRowsModel& model, int first, int last,
                      const QString& widestSoFar) {
-    constexpr std::size_t kMeasuredWhole = 32;
-    std::array<int, 256> advance;
+    std::array<qreal, 256> advance;
     advance.fill(-1);
     const auto summed = [&](const std::string& symbol) {
-        int width = 0;
+        qreal width = 0;
         for (const unsigned char c : symbol) {
-            int& known = advance[c];
+            qreal& known = advance[c];
             if (known < 0) known = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
             width += known;
         }
         return width;
     };
-    std::vector<std::pair<int, int>> widths;  // summed width, row
-    widths.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
+    std::vector<std::pair<qreal, int>> sums;  // summed width, row
+    sums.reserve(static_cast<std::size_t>(std::max(0, last - first + 1)));
     for (int row = first; row <= last; ++row)
-        widths.emplace_back(summed(model.Cell(row, ListRowsModel::SymbolColumn)), row);
-    const std::size_t whole = std::min(kMeasuredWhole, widths.size());
-    std::partial_sort(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(whole),
-                      widths.end(), std::greater<>());
+        sums.emplace_back(summed(model.Cell(row, ListRowsModel::SymbolColumn)), row);
+    std::make_heap(sums.begin(), sums.end());
 
+    constexpr qreal kRounding = 0.01;
     QString widest = widestSoFar;
-    int widestWidth = metrics.horizontalAdvance(widest);
-    for (std::size_t i = 0; i < whole; ++i) {
+    qreal widestWidth = metrics.horizontalAdvance(widest);
+    while (!sums.empty() && sums.front().first > widestWidth + kRounding) {
+        std::pop_heap(sums.begin(), sums.end());
         const QString symbol =
-            QString::fromLatin1(model.Cell(widths[i].second, ListRowsModel::SymbolColumn));
-        const int width = metrics.horizontalAdvance(symbol);
+            QString::fromLatin1(model.Cell(sums.back().second, ListRowsModel::SymbolColumn));
+        sums.pop_back();
+        const qreal width = metrics.horizontalAdvance(symbol);
         if (width > widestWidth) {
             widest = symbol;
             widestWidth = width;
@@ -404,7 +404,8 @@ void CRightListView::ShowKind(ListRowsModel::Kind kind) {
 
 void CRightListView::FitSymbols(int first, int last, bool afresh) {
     QString widest = afresh ? QString() : symbolDelegate_->Widest();
-    if (!IsPriceView()) widest = WidestSymbol(icons_->fontMetrics(), *model_, first, last, widest);
+    if (!IsPriceView())
+        widest = WidestSymbol(QFontMetricsF(icons_->font()), *model_, first, last, widest);
     // The column keeps a width the user gave it when the symbols fit in it.
     // Every symbol item is as wide as the widest: the first one tells, where
     // the column's own hint would measure a thousand rows.

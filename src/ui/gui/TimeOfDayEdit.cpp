@@ -2,12 +2,25 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+#include <optional>
+
 namespace corvane {
 
 namespace {
 
-bool StartsWord(const QString& typed, const QString& word) {
-    return !word.isEmpty() && typed.compare(word.left(1), Qt::CaseInsensitive) == 0;
+// Where the two words of the half of the day part: the letter that tells
+// them apart (the first in English; the second in "de." and "du.").
+// Nothing when they do not part there.
+std::optional<qsizetype> PartingLetter(const QString& am, const QString& pm) {
+    const qsizetype shorter = std::min(am.size(), pm.size());
+    for (qsizetype at = 0; at < shorter; ++at)
+        if (am.at(at).toUpper() != pm.at(at).toUpper()) return at;
+    return std::nullopt;
+}
+
+bool IsLetterAt(const QString& typed, const QString& word, qsizetype at) {
+    return typed.compare(word.mid(at, 1), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -19,13 +32,15 @@ TimeOfDayEdit::TimeOfDayEdit(QWidget* parent) : QTimeEdit(parent) {
 void TimeOfDayEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = event->text();
     const bool printable = typed.size() == 1 && typed.at(0).isPrint();
-    if (currentSection() != AmPmSection || !printable) {
+    const QString am = locale().amText(), pm = locale().pmText();
+    const auto parting = PartingLetter(am, pm);
+    if (currentSection() != AmPmSection || !printable || !parting) {
         QTimeEdit::keyPressEvent(event);
         return;
     }
-    if (StartsWord(typed, locale().amText())) {
+    if (IsLetterAt(typed, am, *parting)) {
         SetAfternoon(false);
-    } else if (StartsWord(typed, locale().pmText())) {
+    } else if (IsLetterAt(typed, pm, *parting)) {
         SetAfternoon(true);
     }
     event->accept();
