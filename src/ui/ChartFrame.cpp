@@ -58,8 +58,12 @@ struct TickStep {
     int step;
 };
 
-int YearOf(const PriceBar& bar) { return ToLongDate(bar.date) / 10000; }
-int MonthOf(const PriceBar& bar) { return YearOf(bar) * 12 + ToLongDate(bar.date) / 100 % 100 - 1; }
+int YearOf(const PriceBar& bar) {
+    return ToLongDate(bar.date) / 10000;
+}
+int MonthOf(const PriceBar& bar) {
+    return YearOf(bar) * 12 + ToLongDate(bar.date) / 100 % 100 - 1;
+}
 
 std::string MonthLabel(int month) {
     static const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -70,8 +74,8 @@ std::string MonthLabel(int month) {
 // The finest step whose labels, judged by the calendar span, still fit.
 TickStep ChooseStep(const std::vector<PriceBar>& bars, BarSpan span, int labels) {
     const double shown = static_cast<double>(span.last - span.first);
-    const int days = DaysBetween(ToLongDate(bars[span.first].date),
-                                 ToLongDate(bars[span.last - 1].date));
+    const int days =
+        DaysBetween(ToLongDate(bars[span.first].date), ToLongDate(bars[span.last - 1].date));
     const double months = std::max(0, days) / 30.44;
     for (int step : {1, 2, 5, 10})
         if (shown / step <= labels) return {TickUnit::Bars, step};

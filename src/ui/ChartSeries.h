@@ -14,9 +14,9 @@ struct ChartSeries {
     std::vector<PriceBar> bars;
     char periodicity = 'D';
     bool intraday = false;
-    int decimals = 2;     // currency pairs ('$' symbols) show five places
+    int decimals = 2;  // currency pairs ('$' symbols) show five places
     bool hasVolume = false;
-    std::string error;    // the reader's message; empty when the bars were read
+    std::string error;  // the reader's message; empty when the bars were read
 };
 
 // Reads every bar of `symbol` in one read of its price file. The reader's

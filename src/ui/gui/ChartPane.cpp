@@ -32,7 +32,9 @@ const QColor kFalling(200, 50, 50);
 const QColor kVolume(110, 130, 160);
 const QColor kCrosshair(90, 90, 90);
 
-QString Latin1(const std::string& text) { return QString::fromLatin1(text); }
+QString Latin1(const std::string& text) {
+    return QString::fromLatin1(text);
+}
 
 }  // namespace
 
@@ -102,19 +104,19 @@ void ChartPane::CreatePlot() {
     volumeRect_->setMarginGroup(QCP::msLeft | QCP::msRight, margins);
     StyleAxes();
 
-    candles_ = new QCPFinancial(priceRect_->axis(QCPAxis::atBottom),
-                                priceRect_->axis(QCPAxis::atRight));
+    candles_ =
+        new QCPFinancial(priceRect_->axis(QCPAxis::atBottom), priceRect_->axis(QCPAxis::atRight));
     candles_->setWidthType(QCPFinancial::wtPlotCoords);
     candles_->setTwoColored(true);
     candles_->setBrushPositive(kRising);
     candles_->setBrushNegative(kFalling);
     candles_->setPenPositive(QPen(kRising));
     candles_->setPenNegative(QPen(kFalling));
-    closeLine_ = new QCPGraph(priceRect_->axis(QCPAxis::atBottom),
-                              priceRect_->axis(QCPAxis::atRight));
+    closeLine_ =
+        new QCPGraph(priceRect_->axis(QCPAxis::atBottom), priceRect_->axis(QCPAxis::atRight));
     closeLine_->setPen(QPen(QColor(30, 80, 160), 1.5));
-    volume_ = new QCPBars(volumeRect_->axis(QCPAxis::atBottom),
-                          volumeRect_->axis(QCPAxis::atRight));
+    volume_ =
+        new QCPBars(volumeRect_->axis(QCPAxis::atBottom), volumeRect_->axis(QCPAxis::atRight));
     volume_->setPen(Qt::NoPen);
     volume_->setBrush(kVolume);
 
@@ -239,7 +241,9 @@ void ChartPane::SetVisibleRange(ChartRange range) {
     Redraw();
 }
 
-void ChartPane::ShowAll() { SetVisibleRange(WholeRange(series_.bars.size())); }
+void ChartPane::ShowAll() {
+    SetVisibleRange(WholeRange(series_.bars.size()));
+}
 
 void ChartPane::SetStyle(Style style) {
     style_ = style;
@@ -311,8 +315,8 @@ void ChartPane::FitValueAxes(const std::vector<ChartColumn>& columns) {
         const double low = span.low > 0 ? span.low : high / 1000;
         price->setRange(low / (1 + kPricePadding), high * (1 + kPricePadding));
     } else {
-        const double padding = std::max(span.high - span.low, std::abs(span.high) * 0.01) *
-                               kPricePadding;
+        const double padding =
+            std::max(span.high - span.low, std::abs(span.high) * 0.01) * kPricePadding;
         price->setRange(span.low - padding, span.high + padding);
     }
     volumeRect_->axis(QCPAxis::atRight)->setRange(0, std::max(span.volume, 1.0) * 1.05);
@@ -398,9 +402,9 @@ void ChartPane::MoveCrosshair(double x, double y) {
     crossHorizontal_->point1->setCoords(0, price);
     crossHorizontal_->point2->setCoords(1, price);
     crossHorizontal_->setVisible(priceRect_->rect().contains(QPoint(int(x), int(y))));
-    for (QCPAbstractItem* item : {static_cast<QCPAbstractItem*>(crossVertical_),
-                                  static_cast<QCPAbstractItem*>(volumeVertical_),
-                                  static_cast<QCPAbstractItem*>(readout_)})
+    for (QCPAbstractItem* item :
+         {static_cast<QCPAbstractItem*>(crossVertical_),
+          static_cast<QCPAbstractItem*>(volumeVertical_), static_cast<QCPAbstractItem*>(readout_)})
         item->setVisible(true);
     readout_->setText(Latin1(ReadoutText(series_, index)));
     plot_->layer(QStringLiteral("overlay"))->replot();
@@ -416,7 +420,9 @@ void ChartPane::HideCrosshair() {
     if (plot_->isVisible()) plot_->layer(QStringLiteral("overlay"))->replot();
 }
 
-QString ChartPane::Readout() const { return readout_->visible() ? readout_->text() : QString(); }
+QString ChartPane::Readout() const {
+    return readout_->visible() ? readout_->text() : QString();
+}
 
 bool ChartPane::OnKey(int key) {
     const double step = range_.Width() / 10;
@@ -444,24 +450,34 @@ bool ChartPane::OnKey(int key) {
     }
 }
 
-QPixmap ChartPane::Picture() const { return plot_->toPixmap(); }
+QPixmap ChartPane::Picture() const {
+    return plot_->toPixmap();
+}
 
-bool ChartPane::SavePicture(const QString& path) const { return plot_->savePng(path); }
+bool ChartPane::SavePicture(const QString& path) const {
+    return plot_->savePng(path);
+}
 
 void ChartPane::SaveChartAs() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save Chart As"), Latin1(symbol_) + QStringLiteral(".png"),
-        QStringLiteral("PNG images (*.png)"));
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart As"),
+                                                      Latin1(symbol_) + QStringLiteral(".png"),
+                                                      QStringLiteral("PNG images (*.png)"));
     if (path.isEmpty() || SavePicture(path)) return;
     (void)doc_.GetPrompt().Show("The chart could not be saved to " + path.toStdString() + ".",
                                 kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
 }
 
-void ChartPane::CopyPicture() const { QGuiApplication::clipboard()->setPixmap(Picture()); }
+void ChartPane::CopyPicture() const {
+    QGuiApplication::clipboard()->setPixmap(Picture());
+}
 
-bool ChartPane::HasChartFocus() const { return plot_->hasFocus(); }
+bool ChartPane::HasChartFocus() const {
+    return plot_->hasFocus();
+}
 
-void ChartPane::contextMenuEvent(QContextMenuEvent* event) { ShowContextMenu(event->globalPos()); }
+void ChartPane::contextMenuEvent(QContextMenuEvent* event) {
+    ShowContextMenu(event->globalPos());
+}
 
 void ChartPane::ShowContextMenu(const QPoint& globalPosition) {
     if (series_.bars.empty()) return;

@@ -48,6 +48,7 @@ public:
     void Clear();
 
     const std::string& Symbol() const { return symbol_; }
+    const std::filesystem::path& Directory() const { return directory_; }
     const ChartSeries& Series() const { return series_; }
     ChartRange VisibleRange() const { return range_; }
     void SetVisibleRange(ChartRange range);
