@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "platform/CalendarDate.h"
 #include "store/Coding.h"
@@ -72,13 +73,13 @@ std::string MonthLabel(int month) {
 }
 
 // The finest step whose labels, judged by the calendar span, still fit.
-TickStep ChooseStep(const std::vector<PriceBar>& bars, BarSpan span, int labels) {
+TickStep ChooseStep(const std::vector<PriceBar>& bars, bool monthly, BarSpan span, int labels) {
     const double shown = static_cast<double>(span.last - span.first);
     const int days =
         DaysBetween(ToLongDate(bars[span.first].date), ToLongDate(bars[span.last - 1].date));
     const double months = std::max(0, days) / 30.44;
     for (int step : {1, 2, 5, 10})
-        if (shown / step <= labels) return {TickUnit::Bars, step};
+        if (!monthly && shown / step <= labels) return {TickUnit::Bars, step};
     for (int step : {1, 2, 3, 6})
         if (months / step <= labels) return {TickUnit::Months, step};
     for (int step : {1, 2, 5, 10, 20, 50, 100})
@@ -171,19 +172,35 @@ ValueSpan SpanOf(const std::vector<ChartColumn>& columns) {
     return span;
 }
 
-std::vector<DateTick> DateTicks(const std::vector<PriceBar>& bars, ChartRange range, int pixels,
-                                int labelPixels) {
+std::vector<DateTick> DateTicks(const std::vector<PriceBar>& bars, char periodicity,
+                                ChartRange range, int pixels, int labelPixels) {
     const BarSpan span = BarsIn(range, bars.size());
     std::vector<DateTick> ticks;
     if (span.last == span.first) return ticks;
-    const TickStep step = ChooseStep(bars, span, std::max(1, pixels / std::max(1, labelPixels)));
+    const bool monthly = periodicity == 'M' || periodicity == 'm';
+    const TickStep step =
+        ChooseStep(bars, monthly, span, std::max(1, pixels / std::max(1, labelPixels)));
     for (std::size_t i = span.first; i < span.last; ++i)
         if (IsTick(bars, i, step))
             ticks.push_back({static_cast<double>(i), TickLabel(bars[i], step.unit)});
     if (ticks.empty())
-        ticks.push_back(
-            {static_cast<double>(span.first), FormatDisplayDate(bars[span.first].date)});
+        ticks.push_back({static_cast<double>(span.first),
+                         TickLabel(bars[span.first], monthly ? TickUnit::Months : TickUnit::Bars)});
     return ticks;
+}
+
+std::string VolumeAxisLabel(double volume) {
+    static const std::pair<double, const char*> units[] = {{1e9, "B"}, {1e6, "M"}, {1e3, "K"}};
+    for (const auto& [size, letter] : units) {
+        // 999,999 shows as "1M", not "1e+03K".
+        if (std::abs(volume) < size * 0.9995) continue;
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3g%s", volume / size, letter);
+        return text;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", volume);
+    return text;
 }
 
 }  // namespace corvane

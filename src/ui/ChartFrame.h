@@ -66,9 +66,13 @@ struct DateTick {
 };
 
 // Labels for the bars in `range`, at most about one per `labelPixels` of
-// the plot's `pixels`: single dates when zoomed in, the first bar of months
-// ("Mar 2019") or of years ("2019") as the range widens.
-std::vector<DateTick> DateTicks(const std::vector<PriceBar>& bars, ChartRange range, int pixels,
-                                int labelPixels);
+// the plot's `pixels`: single dates when zoomed in (never for monthly bars,
+// whose dates are months), the first bar of months ("Mar 2019") or of years
+// ("2019") as the range widens.
+std::vector<DateTick> DateTicks(const std::vector<PriceBar>& bars, char periodicity,
+                                ChartRange range, int pixels, int labelPixels);
+
+// A volume axis label short enough for a narrow axis: "750", "250K", "1.5M", "2B".
+std::string VolumeAxisLabel(double volume);
 
 }  // namespace corvane

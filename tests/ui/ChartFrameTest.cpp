@@ -143,16 +143,27 @@ TEST(DateTicksTest, LabelsDaysMonthsOrYearsAsTheRangeWidens) {
         {{-0.5, 782.5}, 300, "2020", 2},
     };
     for (const Case& c : cases) {
-        const std::vector<DateTick> ticks = DateTicks(bars, c.range, c.pixels, 70);
+        const std::vector<DateTick> ticks = DateTicks(bars, 'D', c.range, c.pixels, 70);
         ASSERT_EQ(ticks.size(), c.count) << c.firstLabel << " at " << c.pixels;
         EXPECT_EQ(ticks.front().label, c.firstLabel);
         EXPECT_GE(ticks.front().position, c.range.first);
     }
+    // Monthly bars are labelled by their months, never by the dates they carry.
+    const std::vector<DateTick> months = DateTicks(bars, 'M', {99.5, 109.5}, 900, 70);
+    ASSERT_EQ(months.size(), 1u);
+    EXPECT_EQ(months[0].label, "Jun 2019");
     // Month labels sit on the first bar of their month.
-    for (const DateTick& tick : DateTicks(bars, {521.5, 782.5}, 900, 70)) {
+    for (const DateTick& tick : DateTicks(bars, 'D', {521.5, 782.5}, 900, 70)) {
         const auto i = static_cast<std::size_t>(tick.position);
         EXPECT_NE(ToLongDate(bars[i].date) / 100, ToLongDate(bars[i - 1].date) / 100);
     }
+}
+
+TEST(VolumeAxisLabelTest, ShortWithTheSizesLetter) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "0"},          {750, "750"},        {1000, "1K"}, {250000, "250K"},
+        {2500000, "2.5M"}, {12345678, "12.3M"}, {2e9, "2B"},  {999999, "1M"}};
+    for (const auto& [volume, label] : cases) EXPECT_EQ(VolumeAxisLabel(volume), label) << volume;
 }
 
 TEST(ChartReadoutTest, TheBarUnderTheCrosshairInTheScreensForm) {

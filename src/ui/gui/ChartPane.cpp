@@ -36,6 +36,14 @@ QString Latin1(const std::string& text) {
     return QString::fromLatin1(text);
 }
 
+// Volumes run to millions: "2.5M" fits the axis where "2500000" would not.
+class VolumeTicker : public QCPAxisTicker {
+protected:
+    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
+        return Latin1(VolumeAxisLabel(tick));
+    }
+};
+
 }  // namespace
 
 ChartPane::ChartPane(CCorvaneDoc& doc, QWidget* parent)
@@ -159,9 +167,9 @@ void ChartPane::StyleAxes() {
     priceRect_->setAutoMargins(QCP::msLeft | QCP::msRight | QCP::msTop);
     priceRect_->setMargins(QMargins(0, 0, 0, 4));
     volumeRect_->setAutoMargins(QCP::msLeft | QCP::msRight | QCP::msBottom);
-    volumeRect_->axis(QCPAxis::atRight)->ticker()->setTickCount(2);
-    volumeRect_->axis(QCPAxis::atRight)->setNumberFormat(QStringLiteral("gb"));
-    volumeRect_->axis(QCPAxis::atRight)->setNumberPrecision(3);
+    auto volumeTicker = QSharedPointer<VolumeTicker>::create();
+    volumeTicker->setTickCount(2);
+    volumeRect_->axis(QCPAxis::atRight)->setTicker(volumeTicker);
 }
 
 void ChartPane::ShowSecurity(const std::filesystem::path& directory, const std::string& symbol) {
@@ -325,7 +333,8 @@ void ChartPane::FitValueAxes(const std::vector<ChartColumn>& columns) {
 void ChartPane::LabelDates() {
     QCPAxisRect* dated = HasVolumePane() ? volumeRect_ : priceRect_;
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
-    for (const DateTick& tick : DateTicks(series_.bars, range_, PlotPixels(), kDateLabelPixels))
+    for (const DateTick& tick :
+         DateTicks(series_.bars, series_.periodicity, range_, PlotPixels(), kDateLabelPixels))
         ticker->addTick(tick.position, Latin1(tick.label));
     dated->axis(QCPAxis::atBottom)->setTicker(ticker);
     if (dated != priceRect_) priceRect_->axis(QCPAxis::atBottom)->setTicker(ticker);
