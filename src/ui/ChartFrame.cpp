@@ -189,6 +189,22 @@ std::vector<DateTick> DateTicks(const std::vector<PriceBar>& bars, char periodic
     return ticks;
 }
 
+std::vector<double> LogPriceTicks(double low, double high) {
+    std::vector<double> ticks;
+    if (!(low > 0) || !(high > low)) return ticks;
+    const int firstPower = static_cast<int>(std::floor(std::log10(low)));
+    const int lastPower = static_cast<int>(std::ceil(std::log10(high)));
+    const bool crowded = lastPower - firstPower > 4;
+    for (int power = firstPower; power <= lastPower; ++power)
+        for (double mantissa : {1.0, 2.0, 5.0}) {
+            const double tick = mantissa * std::pow(10.0, power);
+            if ((crowded && mantissa != 1.0) || tick < low || tick > high) continue;
+            ticks.push_back(tick);
+        }
+    if (ticks.size() < 3) ticks.clear();
+    return ticks;
+}
+
 std::string VolumeAxisLabel(double volume) {
     static const std::pair<double, const char*> units[] = {{1e9, "B"}, {1e6, "M"}, {1e3, "K"}};
     for (const auto& [size, letter] : units) {

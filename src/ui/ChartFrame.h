@@ -72,6 +72,11 @@ struct DateTick {
 std::vector<DateTick> DateTicks(const std::vector<PriceBar>& bars, char periodicity,
                                 ChartRange range, int pixels, int labelPixels);
 
+// Prices for a logarithmic axis from `low` to `high`: 1, 2 and 5 times the
+// powers of ten, or the powers alone when those would crowd; empty when
+// fewer than three fall in the range, where even steps serve better.
+std::vector<double> LogPriceTicks(double low, double high);
+
 // A volume axis label short enough for a narrow axis: "750", "250K", "1.5M", "2B".
 std::string VolumeAxisLabel(double volume);
 

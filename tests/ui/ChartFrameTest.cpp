@@ -159,6 +159,13 @@ TEST(DateTicksTest, LabelsDaysMonthsOrYearsAsTheRangeWidens) {
     }
 }
 
+TEST(LogPriceTicksTest, OneTwoFiveThroughTheDecades) {
+    EXPECT_EQ(LogPriceTicks(9, 700), (std::vector<double>{10, 20, 50, 100, 200, 500}));
+    EXPECT_EQ(LogPriceTicks(0.5, 2e6), (std::vector<double>{1, 10, 100, 1e3, 1e4, 1e5, 1e6}));
+    EXPECT_TRUE(LogPriceTicks(400, 700).empty());  // only 500: even steps instead
+    EXPECT_TRUE(LogPriceTicks(0, 100).empty());
+}
+
 TEST(VolumeAxisLabelTest, ShortWithTheSizesLetter) {
     const std::pair<double, const char*> cases[] = {
         {0, "0"},          {750, "750"},        {1000, "1K"}, {250000, "250K"},

@@ -95,6 +95,30 @@ QToolBar* ChartPane::CreateToolBar() {
     return bar;
 }
 
+// A log price axis steps 1, 2, 5 through the decades; over a narrow range,
+// where a decade's steps would leave the axis bare, it steps evenly.
+class LogPriceTicker : public QCPAxisTicker {
+protected:
+    QVector<double> createTickVector(double tickStep, const QCPRange& range) override {
+        const std::vector<double> ticks = LogPriceTicks(range.lower, range.upper);
+        if (ticks.empty()) return QCPAxisTicker::createTickVector(tickStep, range);
+        return QVector<double>(ticks.begin(), ticks.end());
+    }
+    int getSubTickCount(double tickStep) override {
+        return LogPriceTicks(lastLow_, lastHigh_).empty() ? QCPAxisTicker::getSubTickCount(tickStep)
+                                                          : 0;
+    }
+    double getTickStep(const QCPRange& range) override {
+        lastLow_ = range.lower;
+        lastHigh_ = range.upper;
+        return QCPAxisTicker::getTickStep(range);
+    }
+
+private:
+    double lastLow_ = 0;
+    double lastHigh_ = 0;
+};
+
 void ChartPane::CreatePlot() {
     plot_->setObjectName(QStringLiteral("chartPlot"));
     plot_->setFocusPolicy(Qt::StrongFocus);
@@ -263,7 +287,7 @@ void ChartPane::SetLogScale(bool logarithmic) {
     QCPAxis* axis = priceRect_->axis(QCPAxis::atRight);
     axis->setScaleType(logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
     if (logarithmic)
-        axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+        axis->setTicker(QSharedPointer<LogPriceTicker>::create());
     else
         axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
     Redraw();
