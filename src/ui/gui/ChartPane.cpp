@@ -387,6 +387,9 @@ bool ChartPane::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Leave:
             HideCrosshair();
             return false;
+        case QEvent::ContextMenu:
+            ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
         case QEvent::Resize:
             QMetaObject::invokeMethod(this, &ChartPane::Redraw, Qt::QueuedConnection);
             return false;
@@ -506,10 +509,6 @@ void ChartPane::CopyPicture() const {
 
 bool ChartPane::HasChartFocus() const {
     return plot_->hasFocus();
-}
-
-void ChartPane::contextMenuEvent(QContextMenuEvent* event) {
-    ShowContextMenu(event->globalPos());
 }
 
 void ChartPane::ShowContextMenu(const QPoint& globalPosition) {

@@ -18,7 +18,6 @@ class QCPGraph;
 class QCPItemStraightLine;
 class QCPItemText;
 class QCustomPlot;
-class QContextMenuEvent;
 class QLabel;
 class QMouseEvent;
 class QStackedLayout;
@@ -74,7 +73,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QToolBar* CreateToolBar();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QToolBar>
@@ -16,6 +19,7 @@
 #include "support/FixedClock.h"
 #include "support/RecordingPrompt.h"
 #include "support/TempDir.h"
+#include "support/gui/DialogDriving.h"
 #include "support/gui/QtTestApplication.h"
 #include "ui/DisplayDate.h"
 #include "ui/gui/ChartPane.h"
@@ -226,6 +230,29 @@ TEST_F(ChartPaneTest, SavesAndCopiesThePictureShown) {
         pane_.SavePicture(QString::fromStdString((temp_.Path() / "no" / "a.png").string())));
     pane_.CopyPicture();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), saved.size());
+}
+
+// Right-click, "Save Chart As...", a file name typed and Enter: the PNG is there.
+TEST_F(ChartPaneTest, RightClickSavesTheChartWhereTheUserSays) {
+    pane_.ShowSecurity(directory_, "ACME");
+    const fs::path file = temp_.Path() / "acme-chart.png";
+    QWindow* window = pane_.window()->windowHandle();
+    QTest::mouseClick(window, Qt::RightButton, {}, Plot().mapTo(&pane_, At(600).toPoint()));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* save = menu->actions().value(0);
+    ASSERT_EQ(save->text(), QStringLiteral("Save Chart As..."));
+    WithModal<QFileDialog>(
+        [&] { QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center()); },
+        [&](QFileDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(file.string()));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    QImage saved(QString::fromStdString(file.string()), "PNG");
+    EXPECT_FALSE(saved.isNull());
+    EXPECT_TRUE(prompt_.shown.empty());
 }
 
 }  // namespace
