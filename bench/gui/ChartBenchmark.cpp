@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "bench/BenchDirectory.h"
+#include "bench/gui/OffscreenMain.h"
 #include "store/StoreReader.h"
 #include "support/ChartBars.h"
 #include "ui/ChartSeries.h"
@@ -108,10 +109,5 @@ BENCHMARK(BM_ChartZoomPanWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace corvane
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }
