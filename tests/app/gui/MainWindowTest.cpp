@@ -379,6 +379,17 @@ TEST_F(MainWindowTest, TheChartFollowsTheSelectionAndKeepsItsPlace) {
     QTest::keyClick(&frame.Chart().Plot(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    // And so does Edit > Copy, clicked in the menu.
+    QGuiApplication::clipboard()->clear();
+    QAction* editMenu = frame.menuBar()->actions()[1];
+    QTest::mouseClick(
+        frame.windowHandle(), Qt::LeftButton, {},
+        frame.menuBar()->mapTo(&frame, frame.menuBar()->actionGeometry(editMenu).center()));
+    QMenu* edit = editMenu->menu();
+    QTRY_VERIFY(edit->isVisible());
+    QTest::mouseClick(edit, Qt::LeftButton, {},
+                      edit->actionGeometry(frame.Command(kCmdCopy)).center());
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
 
     // The directory read again (as a download ends) reads the bars again.
     fs::remove(data_ / "F2.DAT");
