@@ -11,16 +11,6 @@
 namespace corvane {
 namespace {
 
-// Keeps the width (no wider than the whole range) and slides the range back
-// inside the whole range.
-ChartRange Clamped(ChartRange range, std::size_t count) {
-    const ChartRange whole = WholeRange(count);
-    if (range.Width() >= whole.Width()) return whole;
-    if (range.first < whole.first) return {whole.first, whole.first + range.Width()};
-    if (range.last > whole.last) return {whole.last - range.Width(), whole.last};
-    return range;
-}
-
 // The bars with any part in the range: bar i covers i - 0.5 to i + 0.5.
 struct BarSpan {
     std::size_t first = 0;
@@ -119,6 +109,18 @@ ChartRange WholeRange(std::size_t count) {
     const double width = std::max(static_cast<double>(count), kFewestShownBars);
     const double centre = (static_cast<double>(count) - 1) / 2;
     return {centre - width / 2, centre + width / 2};
+}
+
+ChartRange Clamped(ChartRange range, std::size_t count) {
+    const ChartRange whole = WholeRange(count);
+    if (range.Width() >= whole.Width()) return whole;
+    if (range.Width() < kFewestShownBars) {
+        const double centre = (range.first + range.last) / 2;
+        range = {centre - kFewestShownBars / 2, centre + kFewestShownBars / 2};
+    }
+    if (range.first < whole.first) return {whole.first, whole.first + range.Width()};
+    if (range.last > whole.last) return {whole.last - range.Width(), whole.last};
+    return range;
 }
 
 ChartRange OpeningRange(const std::vector<PriceBar>& bars) {

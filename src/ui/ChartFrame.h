@@ -24,6 +24,9 @@ inline constexpr double kFewestShownBars = 5;
 
 // Every bar, with half a bar's margin at either end.
 ChartRange WholeRange(std::size_t count);
+// The range slid back inside the whole range, no wider than it and no
+// narrower than the fewest bars shown.
+ChartRange Clamped(ChartRange range, std::size_t count);
 // The last year of the history, or all of it when it is shorter.
 ChartRange OpeningRange(const std::vector<PriceBar>& bars);
 // `factor` below 1 zooms in, above 1 out; the position `anchor` stays under

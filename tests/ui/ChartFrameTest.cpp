@@ -68,6 +68,8 @@ TEST(ChartRangeTest, PanStopsAtEitherEndKeepingTheWidth) {
     EXPECT_EQ(Pan({99.5, 199.5}, 30, 1000), (ChartRange{129.5, 229.5}));
     EXPECT_EQ(Pan({99.5, 199.5}, -500, 1000), (ChartRange{-0.5, 99.5}));
     EXPECT_EQ(Pan({899.5, 999.5}, 10, 1000), (ChartRange{899.5, 999.5}));
+    EXPECT_EQ(Clamped({10, 11}, 1000), (ChartRange{8, 13}));
+    EXPECT_EQ(Clamped({-50, 2000}, 1000), WholeRange(1000));
 }
 
 TEST(ChartColumnsTest, OneColumnPerBarWhileThePixelsSuffice) {

@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedLayout>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -16,6 +18,7 @@
 #include <cmath>
 
 #include "platform/Prompt.h"
+#include "ui/gui/ChartTickers.h"
 #include "ui/gui/QCustomPlotHeader.h"
 
 namespace corvane {
@@ -30,21 +33,14 @@ constexpr double kPricePadding = 0.04;
 const QColor kRising(38, 140, 80);
 const QColor kFalling(200, 50, 50);
 const QColor kVolume(110, 130, 160);
-const QColor kCrosshair(90, 90, 90);
 
 QString Latin1(const std::string& text) {
     return QString::fromLatin1(text);
 }
 
-// Volumes run to millions: "2.5M" fits the axis where "2500000" would not.
-class VolumeTicker : public QCPAxisTicker {
-protected:
-    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
-        return Latin1(VolumeAxisLabel(tick));
-    }
-};
-
 }  // namespace
+
+ChartPane::~ChartPane() = default;
 
 ChartPane::ChartPane(CCorvaneDoc& doc, QWidget* parent)
     : QWidget(parent),
@@ -95,30 +91,6 @@ QToolBar* ChartPane::CreateToolBar() {
     return bar;
 }
 
-// A log price axis steps 1, 2, 5 through the decades; over a narrow range,
-// where a decade's steps would leave the axis bare, it steps evenly.
-class LogPriceTicker : public QCPAxisTicker {
-protected:
-    QVector<double> createTickVector(double tickStep, const QCPRange& range) override {
-        const std::vector<double> ticks = LogPriceTicks(range.lower, range.upper);
-        if (ticks.empty()) return QCPAxisTicker::createTickVector(tickStep, range);
-        return QVector<double>(ticks.begin(), ticks.end());
-    }
-    int getSubTickCount(double tickStep) override {
-        return LogPriceTicks(lastLow_, lastHigh_).empty() ? QCPAxisTicker::getSubTickCount(tickStep)
-                                                          : 0;
-    }
-    double getTickStep(const QCPRange& range) override {
-        lastLow_ = range.lower;
-        lastHigh_ = range.upper;
-        return QCPAxisTicker::getTickStep(range);
-    }
-
-private:
-    double lastLow_ = 0;
-    double lastHigh_ = 0;
-};
-
 void ChartPane::CreatePlot() {
     plot_->setObjectName(QStringLiteral("chartPlot"));
     plot_->setFocusPolicy(Qt::StrongFocus);
@@ -152,30 +124,7 @@ void ChartPane::CreatePlot() {
     volume_->setPen(Qt::NoPen);
     volume_->setBrush(kVolume);
 
-    // The crosshair lives on a layer of its own, redrawn alone as the pointer moves.
-    plot_->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmBuffered);
-    auto line = [this](QCPAxisRect* rect) {
-        auto* item = new QCPItemStraightLine(plot_);
-        item->setLayer(QStringLiteral("overlay"));
-        item->setClipAxisRect(rect);
-        item->setPen(QPen(kCrosshair, 0, Qt::DashLine));
-        for (QCPItemPosition* end : {item->point1, item->point2})
-            end->setAxes(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atRight));
-        return item;
-    };
-    crossVertical_ = line(priceRect_);
-    crossHorizontal_ = line(priceRect_);
-    volumeVertical_ = line(volumeRect_);
-    readout_ = new QCPItemText(plot_);
-    readout_->setLayer(QStringLiteral("overlay"));
-    readout_->setClipToAxisRect(false);
-    readout_->position->setType(QCPItemPosition::ptAxisRectRatio);
-    readout_->position->setAxisRect(priceRect_);
-    readout_->position->setCoords(0, 0);
-    readout_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-    readout_->setPadding(QMargins(6, 3, 6, 3));
-    readout_->setBrush(QColor(255, 255, 255, 220));
-    HideCrosshair();
+    crosshair_ = std::make_unique<ChartCrosshair>(*plot_, *priceRect_, *volumeRect_);
 }
 
 void ChartPane::StyleAxes() {
@@ -213,8 +162,9 @@ void ChartPane::Reload() {
     if (before == 0 && after > 0)
         range_ = OpeningRange(series_.bars);
     else
-        range_ = Pan(range_, atEnd ? static_cast<double>(after) - static_cast<double>(before) : 0,
-                     after);
+        range_ = atEnd
+                     ? Pan(range_, static_cast<double>(after) - static_cast<double>(before), after)
+                     : Clamped(range_, after);
     Redraw();
 }
 
@@ -227,7 +177,7 @@ void ChartPane::Clear() {
 
 void ChartPane::Load(ChartSeries series) {
     series_ = std::move(series);
-    HideCrosshair();
+    crosshair_->Hide();
     if (!series_.error.empty())
         ShowNote(Latin1(series_.error));
     else if (series_.bars.empty())
@@ -269,7 +219,7 @@ void ChartPane::PlaceVolumePane(bool shown) {
 }
 
 void ChartPane::SetVisibleRange(ChartRange range) {
-    range_ = ZoomAround(range, range.first, 1, series_.bars.size());
+    range_ = Clamped(range, series_.bars.size());
     Redraw();
 }
 
@@ -318,8 +268,11 @@ void ChartPane::DrawColumns(const std::vector<ChartColumn>& columns) {
     QVector<QCPGraphData> closes;
     QVector<QCPBarsData> volumes;
     const bool line = style_ == Style::Line;
-    (line ? closes.reserve(columns.size()) : prices.reserve(columns.size()));
-    volumes.reserve(series_.hasVolume ? columns.size() : 0);
+    if (line)
+        closes.reserve(columns.size());
+    else
+        prices.reserve(columns.size());
+    if (series_.hasVolume) volumes.reserve(columns.size());
     for (const ChartColumn& column : columns) {
         if (line)
             closes.append(QCPGraphData(column.position, column.close));
@@ -385,7 +338,7 @@ bool ChartPane::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
             return OnKey(static_cast<QKeyEvent*>(event)->key());
         case QEvent::Leave:
-            HideCrosshair();
+            crosshair_->Hide();
             return false;
         case QEvent::ContextMenu:
             ShowContextMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
@@ -404,7 +357,7 @@ void ChartPane::OnWheel(QWheelEvent* event) {
     const double anchor = priceRect_->axis(QCPAxis::atBottom)->pixelToCoord(event->position().x());
     range_ = ZoomAround(range_, anchor, std::pow(kZoomPerNotch, notches), series_.bars.size());
     Redraw();
-    MoveCrosshair(event->position().x(), event->position().y());
+    MoveCrosshair(event->position());
 }
 
 void ChartPane::OnMousePress(QMouseEvent* event) {
@@ -421,43 +374,21 @@ void ChartPane::OnMouseMove(QMouseEvent* event) {
         range_ = Pan(dragStartRange_, bars, series_.bars.size());
         Redraw();
     }
-    MoveCrosshair(event->position().x(), event->position().y());
+    MoveCrosshair(event->position());
 }
 
-void ChartPane::MoveCrosshair(double x, double y) {
-    QCPAxis* dates = priceRect_->axis(QCPAxis::atBottom);
-    const double position = std::round(dates->pixelToCoord(x));
+void ChartPane::MoveCrosshair(QPointF pointer) {
+    const double position =
+        std::round(priceRect_->axis(QCPAxis::atBottom)->pixelToCoord(pointer.x()));
     const auto last = static_cast<double>(series_.bars.size() - 1);
     const auto index = static_cast<std::size_t>(std::clamp(position, 0.0, last));
-    const double key = static_cast<double>(index);
-    crossVertical_->point1->setCoords(key, 0);
-    crossVertical_->point2->setCoords(key, 1);
-    volumeVertical_->point1->setCoords(key, 0);
-    volumeVertical_->point2->setCoords(key, 1);
-    const double price = priceRect_->axis(QCPAxis::atRight)->pixelToCoord(y);
-    crossHorizontal_->point1->setCoords(0, price);
-    crossHorizontal_->point2->setCoords(1, price);
-    crossHorizontal_->setVisible(priceRect_->rect().contains(QPoint(int(x), int(y))));
-    for (QCPAbstractItem* item :
-         {static_cast<QCPAbstractItem*>(crossVertical_),
-          static_cast<QCPAbstractItem*>(volumeVertical_), static_cast<QCPAbstractItem*>(readout_)})
-        item->setVisible(true);
-    readout_->setText(Latin1(ReadoutText(series_, index)));
-    plot_->layer(QStringLiteral("overlay"))->replot();
-}
-
-void ChartPane::HideCrosshair() {
-    for (QCPAbstractItem* item :
-         {static_cast<QCPAbstractItem*>(crossVertical_),
-          static_cast<QCPAbstractItem*>(crossHorizontal_),
-          static_cast<QCPAbstractItem*>(volumeVertical_), static_cast<QCPAbstractItem*>(readout_)})
-        item->setVisible(false);
-    readout_->setText(QString());
-    if (plot_->isVisible()) plot_->layer(QStringLiteral("overlay"))->replot();
+    crosshair_->Show(
+        static_cast<double>(index), priceRect_->axis(QCPAxis::atRight)->pixelToCoord(pointer.y()),
+        priceRect_->rect().contains(pointer.toPoint()), Latin1(ReadoutText(series_, index)));
 }
 
 QString ChartPane::Readout() const {
-    return readout_->visible() ? readout_->text() : QString();
+    return crosshair_->Readout();
 }
 
 bool ChartPane::OnKey(int key) {
@@ -495,8 +426,12 @@ bool ChartPane::SavePicture(const QString& path) const {
 }
 
 void ChartPane::SaveChartAs() {
+    // Offered among the user's pictures, not in the data directory; a symbol
+    // may hold a slash ("BRK/B"), which no file name can.
+    const QString name = Latin1(symbol_).replace(u'/', u'_') + QStringLiteral(".png");
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Chart As"),
-                                                      Latin1(symbol_) + QStringLiteral(".png"),
+                                                      QDir(pictures).filePath(name),
                                                       QStringLiteral("PNG images (*.png)"));
     if (path.isEmpty() || SavePicture(path)) return;
     (void)doc_.GetPrompt().Show("The chart could not be saved to " + path.toStdString() + ".",

@@ -4,19 +4,19 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "ui/ChartFrame.h"
 #include "ui/ChartSeries.h"
 #include "ui/gui/CCorvaneDoc.h"
+#include "ui/gui/ChartCrosshair.h"
 
 class QAction;
 class QCPAxisRect;
 class QCPBars;
 class QCPFinancial;
 class QCPGraph;
-class QCPItemStraightLine;
-class QCPItemText;
 class QCustomPlot;
 class QLabel;
 class QMouseEvent;
@@ -37,6 +37,7 @@ public:
     enum class Style { Candles, Bars, Line };
 
     explicit ChartPane(CCorvaneDoc& doc, QWidget* parent = nullptr);
+    ~ChartPane() override;
 
     // Reads the security's bars afresh and opens on their last year.
     void ShowSecurity(const std::filesystem::path& directory, const std::string& symbol);
@@ -88,8 +89,7 @@ private:
     void OnWheel(QWheelEvent* event);
     void OnMousePress(QMouseEvent* event);
     void OnMouseMove(QMouseEvent* event);
-    void MoveCrosshair(double x, double y);
-    void HideCrosshair();
+    void MoveCrosshair(QPointF pointer);
     bool OnKey(int key);
     int PlotPixels() const;
     void ShowContextMenu(const QPoint& globalPosition);
@@ -109,10 +109,7 @@ private:
     QCPFinancial* candles_ = nullptr;
     QCPGraph* closeLine_ = nullptr;
     QCPBars* volume_ = nullptr;
-    QCPItemStraightLine* crossVertical_ = nullptr;
-    QCPItemStraightLine* crossHorizontal_ = nullptr;
-    QCPItemStraightLine* volumeVertical_ = nullptr;
-    QCPItemText* readout_ = nullptr;
+    std::unique_ptr<ChartCrosshair> crosshair_;
     QAction* logScale_ = nullptr;
     // Where a drag began, in pixels, and the range then.
     double dragStartX_ = 0;

@@ -247,6 +247,7 @@ TEST_F(ChartPaneTest, RightClickSavesTheChartWhereTheUserSays) {
         [&](QFileDialog& dialog) {
             auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), QStringLiteral("ACME.png"));
             name->setText(QString::fromStdString(file.string()));
             QTest::keyClick(name, Qt::Key_Return);
         });
