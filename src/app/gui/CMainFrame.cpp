@@ -341,10 +341,19 @@ void CMainFrame::ShowChartPane(bool shown) {
     settings_.showChart = shown ? 1 : 0;
     chart_->setVisible(shown);
     if (!shown) return;
-    const int total = std::max(chartSplitter_->height(), 400);
-    const int height = settings_.chartHeight > 0 ? settings_.chartHeight : total / 2;
-    chartSplitter_->setSizes({std::max(total - height, 1), height});
+    PlaceChartPane();
     ScheduleChartUpdate();
+}
+
+// The chart's height as the user left it, or half the splitter; before the
+// window is first shown the splitter has no height to share, and the show
+// places the pane.
+void CMainFrame::PlaceChartPane() {
+    if (!isVisible()) return;
+    const int total = chartSplitter_->height();
+    const int height =
+        settings_.chartHeight > 0 ? std::min(settings_.chartHeight, total * 9 / 10) : total / 2;
+    chartSplitter_->setSizes({total - height, height});
 }
 
 void CMainFrame::ScheduleChartUpdate() {
@@ -829,6 +838,7 @@ void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Shown once start-up has passed the single-instance rule.
     taskTimers_->Start();
+    if (settings_.showChart != 0) PlaceChartPane();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

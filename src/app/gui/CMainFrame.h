@@ -140,6 +140,7 @@ private:
     void CreateTray();
     void CreateChartPane();
     void ShowChartPane(bool shown);
+    void PlaceChartPane();
     // Selection changes come in bursts (a reload empties and refills the
     // list): the chart follows once the burst is over.
     void ScheduleChartUpdate();
