@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "store/StoreMessages.h"
+#include "store/StoreWriter.h"
 #include "support/ChartBars.h"
 #include "support/FixedClock.h"
 #include "support/RecordingPrompt.h"
@@ -148,6 +149,52 @@ TEST_F(ChartPaneTest, DoubleClickOrHomeShowsTheWholeHistory) {
     QTest::keyClick(&Plot(), Qt::Key_Home);
     EXPECT_EQ(pane_.VisibleRange(), WholeRange(bars_.size()));
     EXPECT_EQ(DrawnCandles(), 783);
+}
+
+TEST_F(ChartPaneTest, KeysMoveAndZoomFromTheLastBar) {
+    pane_.ShowSecurity(directory_, "ACME");
+    Plot().setFocus();
+    struct Case {
+        Qt::Key key;
+        ChartRange expected;
+    };
+    const Case cases[] = {
+        {Qt::Key_Left, {495.4, 756.4}},   // a tenth of the 261 bars shown
+        {Qt::Key_Right, {521.5, 782.5}},  // and back
+        {Qt::Key_Right, {521.5, 782.5}},  // nothing beyond the last bar
+        {Qt::Key_Plus, {573.7, 782.5}},   // in by a notch, the last bar kept
+        {Qt::Key_Minus, {521.5, 782.5}},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(&Plot(), c.key);
+        EXPECT_NEAR(pane_.VisibleRange().first, c.expected.first, 1e-9) << c.key;
+        EXPECT_NEAR(pane_.VisibleRange().last, c.expected.last, 1e-9) << c.key;
+    }
+}
+
+// After a download the chart reads the bars again: a view on the last bar
+// moves on to the new ones, a view further back stays where it is.
+TEST_F(ChartPaneTest, ReloadFollowsNewBarsOnlyFromTheEnd) {
+    pane_.ShowSecurity(directory_, "ACME");
+    const std::vector<PriceBar> more = WanderingBars(800, 20190102);
+    auto append = [&](std::size_t from, std::size_t to) {
+        RecordingPrompt prompt;
+        StoreWriter writer(prompt, clock_);
+        ASSERT_EQ(writer.Open(directory_), Result::Ok);
+        ASSERT_EQ(writer.OpenPriceFileForWrite("ACME", false), Result::Ok);
+        ASSERT_EQ(writer.AppendBars(std::span(more).subspan(from, to - from)), Result::Ok);
+        ASSERT_EQ(writer.ClosePriceFile(), Result::Ok);
+        writer.Close();
+    };
+    append(783, 790);
+    pane_.Reload();
+    EXPECT_EQ(pane_.Series().bars.size(), 790u);
+    EXPECT_EQ(pane_.VisibleRange(), (ChartRange{528.5, 789.5}));
+    pane_.SetVisibleRange({99.5, 199.5});
+    append(790, 800);
+    pane_.Reload();
+    EXPECT_EQ(pane_.Series().bars.size(), 800u);
+    EXPECT_EQ(pane_.VisibleRange(), (ChartRange{99.5, 199.5}));
 }
 
 TEST_F(ChartPaneTest, CrosshairReadsOutTheBarUnderThePointer) {
