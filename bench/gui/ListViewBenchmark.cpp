@@ -12,6 +12,7 @@
 #include <map>
 
 #include "bench/BenchDirectory.h"
+#include "bench/gui/OffscreenMain.h"
 #include "store/StoreWriter.h"
 #include "support/DataDirBuilder.h"
 #include "support/FixedClock.h"
@@ -122,10 +123,5 @@ BENCHMARK(BM_SortPriceView)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
 }  // namespace corvane
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -54,6 +54,8 @@ AppSettings LoadSettings(const SettingsStore& store) {
     AppSettings s;
     s.conversionOptions = LoadCurrentConversionOptions(store);
     s.lastDirectory = store.ReadString(kCurrentOptionSection, "LastDirectory", "");
+    s.showChart = store.ReadInt(kSettings, "ShowChart", 0);
+    s.chartHeight = store.ReadInt(kSettings, "ChartHeight", 0);
     for (std::size_t i = 0; i < s.tasks.size(); ++i) {
         const std::string section = SchedulerSection(i);
         ScheduleTask& task = s.tasks[i];
@@ -85,6 +87,8 @@ void SaveSettings(SettingsStore& store, const AppSettings& settings) {
     SaveConversionOptions(store, kCurrentOptionSection, settings.conversionOptions);
     store.WriteString(kCurrentOptionSection, "LastDirectory", settings.lastDirectory);
     store.WriteString(kSettings, "LastUpdate", settings.lastUpdate);
+    store.WriteInt(kSettings, "ShowChart", settings.showChart);
+    store.WriteInt(kSettings, "ChartHeight", settings.chartHeight);
 }
 
 void SaveTaskSettings(SettingsStore& store, const AppSettings& settings) {

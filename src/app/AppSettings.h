@@ -56,7 +56,7 @@ struct AppSettings : ExplorerSettings {
 // Reads every value read at start-up, each with its default when absent.
 AppSettings LoadSettings(const SettingsStore& store);
 // Writes what the exit writes: the current conversion options, the last
-// directory and the date of the last update check.
+// directory, the date of the last update check and the chart pane's place.
 void SaveSettings(SettingsStore& store, const AppSettings& settings);
 // What each page of the settings sheet writes when applied, and all four, as
 // the accepted sheet writes them.

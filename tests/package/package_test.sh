@@ -19,7 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
     { cat "$work/cpack.log" >&2; fail "cpack -G DEB"; }
 deb="$(ls "$work"/pkg/corvane_*_"$(dpkg --print-architecture)".deb)" || fail "no corvane_<version>_<arch>.deb"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in libqt6widgets6 libcurl4 xdg-utils qt6-qpa-plugins; do
+for needed in libqt6widgets6 libcurl4 xdg-utils qt6-qpa-plugins libqcustomplot2.1-qt6; do
     [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 dpkg-deb -x "$deb" "$work/root"

@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -71,13 +72,19 @@ CMainFrame::CMainFrame(CCorvaneDoc& doc, AppSettings& settings, FrameServices se
       settings_(settings),
       services_(std::move(services)),
       list_(new CRightListView(doc, settings)),
-      tree_(new CLeftTreeView(settings, *list_)) {
+      tree_(new CLeftTreeView(settings, *list_)),
+      chart_(new ChartPane(doc)) {
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QString::fromLatin1(kAppCaption));
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("paneSplitter"));
     splitter->addWidget(tree_);
-    splitter->addWidget(list_);
+    chartSplitter_ = new QSplitter(Qt::Vertical, splitter);
+    chartSplitter_->setObjectName(QStringLiteral("chartSplitter"));
+    chartSplitter_->addWidget(list_);
+    chartSplitter_->addWidget(chart_);
+    chartSplitter_->setStretchFactor(0, 1);
+    splitter->addWidget(chartSplitter_);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(640, 480);
     const int treeWidth = screenSize.width() * 20 / 100;
@@ -91,6 +98,7 @@ CMainFrame::CMainFrame(CCorvaneDoc& doc, AppSettings& settings, FrameServices se
     CreateToolBar();
     CreateStatusBar();
     CreateTray();
+    CreateChartPane();
     list_->SetViewMode(CRightListView::Details);
 
     connect(list_, &CRightListView::StateChanged, this, &CMainFrame::UpdateCommandStates);
@@ -129,6 +137,7 @@ CMainFrame::~CMainFrame() {
     // focus change on the way must not reach commands already gone.
     disconnect(tree_, nullptr, this, nullptr);
     disconnect(list_, nullptr, this, nullptr);
+    disconnect(chartSplitter_, nullptr, this, nullptr);
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
 }
 
@@ -178,7 +187,12 @@ void CMainFrame::CreateCommands() {
         if (Command(kCmdDelete)->isEnabled()) Command(kCmdDelete)->trigger();
     });
     Connect(kCmdCut, [this] { list_->Cut(); });
-    Connect(kCmdCopy, [this] { list_->Copy(); });
+    Connect(kCmdCopy, [this] {
+        if (chart_->HasChartFocus())
+            chart_->CopyPicture();
+        else
+            list_->Copy();
+    });
     Connect(kCmdPaste, [this] { list_->Paste(); });
     Connect(kCmdSelectAll, [this] { list_->SelectAll(); });
     Connect(kCmdCharts, [this] { OnWebPage(kCmdCharts); });
@@ -242,7 +256,7 @@ void CMainFrame::CreateMenus() {
     add(menuBar()->addMenu(QStringLiteral("&Edit")),
         {kCmdCut, kCmdCopy, kCmdPaste, 0, kCmdDelete, kCmdRename, 0, kCmdSelectAll});
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    add(view, {kCmdToolbar, kCmdStatusBar, 0, kCmdReport});
+    add(view, {kCmdToolbar, kCmdStatusBar, kCmdChart, 0, kCmdReport});
     add(view->addMenu(QStringLiteral("Show As")),
         {kCmdLargeIcons, kCmdSmallIcons, kCmdList, kCmdReports});
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
@@ -306,6 +320,69 @@ void CMainFrame::CreateStatusBar() {
     toggle->setCheckable(true);
     toggle->setChecked(true);
     connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
+}
+
+void CMainFrame::CreateChartPane() {
+    connect(list_, &CRightListView::StateChanged, this, &CMainFrame::ScheduleChartUpdate);
+    connect(list_, &CRightListView::Reloaded, this, [this] {
+        chartStale_ = true;
+        ScheduleChartUpdate();
+    });
+    connect(chartSplitter_, &QSplitter::splitterMoved, this,
+            [this] { settings_.chartHeight = chartSplitter_->sizes().value(1); });
+    QAction* toggle = Command(kCmdChart);
+    toggle->setCheckable(true);
+    connect(toggle, &QAction::toggled, this, &CMainFrame::ShowChartPane);
+    toggle->setChecked(settings_.showChart != 0);
+    ShowChartPane(settings_.showChart != 0);
+}
+
+void CMainFrame::ShowChartPane(bool shown) {
+    settings_.showChart = shown ? 1 : 0;
+    chart_->setVisible(shown);
+    if (!shown) return;
+    PlaceChartPane();
+    ScheduleChartUpdate();
+}
+
+// The chart's height as the user left it, or half the splitter; before the
+// window is first shown the splitter has no height to share, and the show
+// places the pane.
+void CMainFrame::PlaceChartPane() {
+    if (!isVisible()) return;
+    const int total = chartSplitter_->height();
+    const int height =
+        settings_.chartHeight > 0 ? std::min(settings_.chartHeight, total * 9 / 10) : total / 2;
+    chartSplitter_->setSizes({total - height, height});
+}
+
+void CMainFrame::ScheduleChartUpdate() {
+    if (chartUpdatePending_) return;
+    chartUpdatePending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        chartUpdatePending_ = false;
+        UpdateChart();
+    });
+}
+
+// The chart shows the first selected security of the list; the price view
+// leaves it on the security whose bars it lists.
+void CMainFrame::UpdateChart() {
+    if (settings_.showChart == 0 || list_->IsPriceView()) return;
+    const std::vector<std::string> selected = list_->SelectedSymbols();
+    if (selected.empty()) {
+        if (!chart_->Symbol().empty()) chart_->Clear();
+        chartStale_ = false;
+        return;
+    }
+    std::error_code error;
+    const std::filesystem::path directory = std::filesystem::current_path(error);
+    if (selected.front() == chart_->Symbol() && directory == chart_->Directory()) {
+        if (chartStale_) chart_->Reload();
+    } else {
+        chart_->ShowSecurity(directory, selected.front());
+    }
+    chartStale_ = false;
 }
 
 void CMainFrame::CreateTray() {
@@ -761,6 +838,7 @@ void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Shown once start-up has passed the single-instance rule.
     taskTimers_->Start();
+    if (settings_.showChart != 0) PlaceChartPane();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -22,10 +22,12 @@
 #include "ui/gui/CCorvaneDoc.h"
 #include "ui/gui/CLeftTreeView.h"
 #include "ui/gui/CRightListView.h"
+#include "ui/gui/ChartPane.h"
 
 class QAction;
 class QActionGroup;
 class QMenu;
+class QSplitter;
 class QSystemTrayIcon;
 class QToolBar;
 
@@ -75,6 +77,8 @@ public:
     bool IsInTray() const { return inTray_; }
     CLeftTreeView& Tree() const { return *tree_; }
     CRightListView& List() const { return *list_; }
+    ChartPane& Chart() const { return *chart_; }
+    QSplitter& ChartSplitter() const { return *chartSplitter_; }
     QToolBar& ToolBar() const { return *toolBar_; }
     QMenu& TrayMenu() const { return *trayMenu_; }
     QMenu* BuildListContextMenu();
@@ -134,6 +138,13 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void CreateTray();
+    void CreateChartPane();
+    void ShowChartPane(bool shown);
+    void PlaceChartPane();
+    // Selection changes come in bursts (a reload empties and refills the
+    // list): the chart follows once the burst is over.
+    void ScheduleChartUpdate();
+    void UpdateChart();
     void Connect(int id, std::function<void()> handler);
     void HideToTray();
     bool ConfirmExit();
@@ -155,6 +166,10 @@ private:
     TaskTimers* taskTimers_ = nullptr;
     CRightListView* list_;
     CLeftTreeView* tree_;
+    ChartPane* chart_;
+    QSplitter* chartSplitter_ = nullptr;
+    bool chartUpdatePending_ = false;
+    bool chartStale_ = false;  // the directory was read again since the chart read its bars
     QToolBar* toolBar_ = nullptr;
     QMenu* trayMenu_ = nullptr;
     QLabel* damageLabel_ = nullptr;

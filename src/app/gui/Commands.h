@@ -38,6 +38,7 @@ enum CommandId : int {
     kCmdAbout = 57664,
     kCmdRestore = 32816,
     kCmdCheckRepair = 32830,
+    kCmdChart = 32831,
 };
 
 // When a command can be chosen.
@@ -75,6 +76,8 @@ inline constexpr CommandInfo kCommands[] = {
     {kCmdToolbar, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar",
      CommandAvailability::Always},
     {kCmdStatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar",
+     CommandAvailability::Always},
+    {kCmdChart, "C&hart", "Show or hide the chart of the selected security\nChart",
      CommandAvailability::Always},
     {kCmdReport, "Last Collection &Report", "View last download report\nReport",
      CommandAvailability::Always},

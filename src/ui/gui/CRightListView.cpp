@@ -241,6 +241,7 @@ void CRightListView::ReloadSecurityList() {
         ShowSortMark(*details_->header(), sortColumn_, ascending_);
     }
     if (!selected.empty()) SelectSymbols(selected);
+    Q_EMIT Reloaded();
 }
 
 void CRightListView::RemoveAllRows() {

@@ -78,6 +78,8 @@ Q_SIGNALS:
     // nothing is, or when no data directory is listed.
     void DamageFound(const QString& damage);
     void ContextMenuRequested(const QPoint& globalPosition);
+    // The directory was read again: the bars of the rows may have changed.
+    void Reloaded();
 
 private:
     class SymbolDelegate;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -22,12 +23,14 @@
 #include "platform/CurlHttpClient.h"
 #include "platform/UserPaths.h"
 #include "platform/qt/QSettingsStore.h"
+#include "store/StoreMessages.h"
 #include "support/DataDirBuilder.h"
 #include "support/FixedClock.h"
 #include "support/RecordingPrompt.h"
 #include "support/RecordingSound.h"
 #include "support/TempDir.h"
 #include "support/gui/QtTestApplication.h"
+#include "ui/gui/QCustomPlotHeader.h"
 
 namespace corvane::test {
 namespace {
@@ -341,6 +344,79 @@ TEST_F(MainWindowTest, ShortcutsAndTheContextMenuReachTheCommands) {
     EXPECT_TRUE(menu->actions()[8]->isEnabled());  // Market Breadth
     menu->actions()[0]->trigger();
     EXPECT_TRUE(frame.List().IsPriceView());
+}
+
+// View > Chart shows the pane under the list, on the first selected
+// security; what changes the directory's bars changes the chart.
+TEST_F(MainWindowTest, TheChartFollowsTheSelectionAndKeepsItsPlace) {
+    CMainFrame& frame =
+        StartIn({{"IBM", "INTL BUSINESS MACH", 30}, {"MSFT", "MICROSOFT", 20}, {"NEW", "NEW", 0}});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QMenu* view = frame.menuBar()->actions()[2]->menu();
+    ASSERT_EQ(view->actions()[2], frame.Command(kCmdChart));
+    EXPECT_EQ(frame.Command(kCmdChart)->text(), QStringLiteral("C&hart"));
+    EXPECT_FALSE(frame.Chart().isVisible());
+    SelectRows({0});
+    QTest::qWait(0);
+    EXPECT_EQ(frame.Chart().Symbol(), "");  // hidden, it reads nothing
+
+    Trigger(kCmdChart);
+    EXPECT_TRUE(frame.Command(kCmdChart)->isChecked());
+    EXPECT_TRUE(frame.Chart().isVisible());
+    QTRY_COMPARE(frame.Chart().Symbol(), std::string("IBM"));
+    EXPECT_EQ(frame.Chart().Series().bars.size(), 30u);
+    frame.List().DetailsView().clearSelection();
+    SelectRows({2});
+    QTRY_COMPARE(frame.Chart().Symbol(), std::string("NEW"));
+    EXPECT_TRUE(frame.Chart().Note().contains(QStringLiteral("has no bars yet")));
+    frame.List().DetailsView().clearSelection();
+    SelectRows({1});
+    QTRY_COMPARE(frame.Chart().Symbol(), std::string("MSFT"));
+
+    // Copy with the chart focused copies its picture, not the rows.
+    frame.Chart().Plot().setFocus();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(&frame.Chart().Plot(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+    // And so does Edit > Copy, clicked in the menu.
+    QGuiApplication::clipboard()->clear();
+    QAction* editMenu = frame.menuBar()->actions()[1];
+    QTest::mouseClick(
+        frame.windowHandle(), Qt::LeftButton, {},
+        frame.menuBar()->mapTo(&frame, frame.menuBar()->actionGeometry(editMenu).center()));
+    QMenu* edit = editMenu->menu();
+    QTRY_VERIFY(edit->isVisible());
+    QTest::mouseClick(edit, Qt::LeftButton, {},
+                      edit->actionGeometry(frame.Command(kCmdCopy)).center());
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
+
+    // The directory read again (as a download ends) reads the bars again.
+    fs::remove(data_ / "F2.DAT");
+    frame.List().ReloadSecurityList();
+    QTRY_COMPARE(frame.Chart().Note(), QString::fromLatin1(kCanNotOpenSecurityFile));
+    EXPECT_EQ(frame.Chart().Symbol(), "MSFT");
+    // Deleting the security shown clears the chart.
+    frame.List().DetailsView().setFocus();
+    QTest::keyClick(&frame.List().DetailsView(), Qt::Key_Delete);
+    QTRY_COMPARE(frame.Chart().Symbol(), std::string());
+
+    // The pane's height and its being shown outlast the session.
+    QSplitterHandle* handle = frame.ChartSplitter().handle(1);
+    QTest::mousePress(handle, Qt::LeftButton);
+    QTest::mouseMove(handle, QPoint(handle->width() / 2, -40));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(handle->width() / 2, -40));
+    const int height = frame.ChartSplitter().sizes()[1];
+    EXPECT_EQ(app_->Settings().chartHeight, height);
+    EXPECT_EQ(app_->RunExit(), 0);
+    QSettingsStore reread(settingsFile_);
+    EXPECT_EQ(reread.ReadInt("Settings", "ShowChart", 0), 1);
+    EXPECT_EQ(reread.ReadInt("Settings", "ChartHeight", 0), height);
+    app_.reset();
+    CMainFrame& again = *Start().MainFrame();
+    EXPECT_TRUE(again.Command(kCmdChart)->isChecked());
+    EXPECT_TRUE(again.Chart().isVisible());
+    EXPECT_EQ(again.ChartSplitter().sizes()[1], height);
 }
 
 // The Delete key deletes the selected securities where the list has the
