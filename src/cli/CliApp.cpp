@@ -8,6 +8,7 @@
 #include "cli/AnalyticsCommands.h"
 #include "cli/DownloadCommands.h"
 #include "cli/ExportCommands.h"
+#include "cli/ImportCommands.h"
 #include "cli/SchedulerCommands.h"
 #include "cli/StoreCommands.h"
 #include "download/GatewayStartup.h"
@@ -34,6 +35,9 @@ constexpr const char* kUsage =
     "  batch DIR... [--services URL]\n"
     "  check DIR [--repair]\n"
     "  convert DIR SYMBOL... --out OUTDIR [--preset NAME | --defaults]\n"
+    "  import DIR FILE-OR-FOLDER... [--columns MAP] [--date-format F] [--separator S]\n"
+    "           [--skip-lines N] [--symbol S] [--periodicity D|W|M] [--adjusted]\n"
+    "           [--dry-run]\n"
     "  breadth DIR --from D --to D [SYMBOL...]\n"
     "  index DIR --type equal|cap|volume [SYMBOL...] [--services URL]\n"
     "  scheduler run [--wait SECONDS] [--services URL]\n"
@@ -70,6 +74,13 @@ const std::map<std::string, CliCommand>& Commands() {
         {"batch", {1, kAny, {"--services", "--wait"}, {}, BatchCommand}},
         {"check", {1, 1, {"--wait"}, {"--repair"}, CheckCommand}},
         {"convert", {2, kAny, {"--out", "--preset"}, {"--defaults"}, ConvertCommand}},
+        {"import",
+         {2,
+          kAny,
+          {"--columns", "--date-format", "--separator", "--skip-lines", "--symbol", "--periodicity",
+           "--wait"},
+          {"--adjusted", "--dry-run"},
+          ImportCommand}},
         {"breadth", {1, kAny, {"--from", "--to"}, {}, BreadthCommand}},
         {"index", {1, kAny, {"--type", "--services"}, {}, IndexCommand}},
         {"scheduler", {1, 1, {"--wait", "--services"}, {}, SchedulerCommand}},
@@ -105,11 +116,13 @@ std::optional<std::string> SymbolProblem(const std::string& symbol) {
     return std::nullopt;
 }
 
-// The symbols a command would store: add's, and rename's new one.
+// The symbols a command would store: add's, rename's new one, import's --symbol.
 std::optional<std::string> StoredSymbolProblem(const std::string& command,
-                                               const std::vector<std::string>& words) {
+                                               const std::vector<std::string>& words,
+                                               const std::optional<std::string>& symbol) {
     if (command == "add") return SymbolProblem(words.at(1));
     if (command == "rename") return SymbolProblem(words.at(2));
+    if (command == "import" && symbol) return SymbolProblem(*symbol);
     return std::nullopt;
 }
 
@@ -142,7 +155,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (count < command.minWords || count > command.maxWords)
         return UsageError(err, "wrong number of arguments for " + args[0]);
     if (!ValidPeriodicity(*line)) return UsageError(err, "periodicity must be D, W or M");
-    if (const auto problem = StoredSymbolProblem(args[0], line->Positional()))
+    if (const auto problem =
+            StoredSymbolProblem(args[0], line->Positional(), line->Value("--symbol")))
         return UsageError(err, *problem);
     if (!ValidAction(args[0], line->Positional()))
         return UsageError(err, args[0] + " takes run or list");

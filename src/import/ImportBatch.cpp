@@ -44,6 +44,16 @@ void ImportBatch::RefuseFile(const std::string& file, const std::string& reason)
     problems_.push_back(file + ": " + reason);
 }
 
+void ImportBatch::NameDuplicate(const std::string& symbol, const ImportedBar& dropped,
+                                const ImportedBar& kept) {
+    const RowSource& first = kept.source;
+    const std::string where =
+        first.file == dropped.source.file ? "line " + std::to_string(first.line) : first.Text();
+    problems_.push_back(dropped.source.Text() + ": " + symbol + " " +
+                        std::to_string(ToLongDate(dropped.bar.date)) + " is given before, at " +
+                        where + "; the first is kept");
+}
+
 void ImportBatch::SortAndDropDuplicates() {
     auto byDate = [](const ImportedBar& a, const ImportedBar& b) {
         return a.bar.date < b.bar.date;
@@ -54,13 +64,11 @@ void ImportBatch::SortAndDropDuplicates() {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < bars.size(); ++i) {
             if (kept > 0 && bars[kept - 1].bar.date == bars[i].bar.date) {
-                problems_.push_back(bars[i].source.Text() + ": " + security.symbol + " " +
-                                    std::to_string(ToLongDate(bars[i].bar.date)) +
-                                    " is given before, at " + bars[kept - 1].source.Text() +
-                                    "; the first is kept");
+                NameDuplicate(security.symbol, bars[i], bars[kept - 1]);
                 continue;
             }
-            bars[kept++] = std::move(bars[i]);
+            if (kept != i) bars[kept] = std::move(bars[i]);
+            ++kept;
         }
         bars.resize(kept);
     }

@@ -51,6 +51,8 @@ public:
 
 private:
     SecurityRows& Security(const std::string& symbol);
+    void NameDuplicate(const std::string& symbol, const ImportedBar& dropped,
+                       const ImportedBar& kept);
 
     std::vector<SecurityRows> securities_;
     std::unordered_map<std::string, std::size_t> bySymbol_;
