@@ -92,8 +92,11 @@ std::optional<ImportField> ColumnMap::FieldAt(std::size_t column) const {
 }
 
 bool LooksLikeHeader(const std::vector<std::string>& fields) {
+    // Every row has a date or a price, and those begin with a digit or a sign.
     for (const std::string& field : fields)
-        if (ParseNumber(field)) return false;
+        if (!field.empty() && (std::isdigit(static_cast<unsigned char>(field[0])) ||
+                               field[0] == '-' || field[0] == '+' || field[0] == '.'))
+            return false;
     return true;
 }
 

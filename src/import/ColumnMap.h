@@ -54,7 +54,8 @@ struct HeaderLayout {
     std::optional<DateLayout> dateLayout;
 };
 
-// Whether a first line is a header: none of its fields is a number.
+// Whether a first line is a header: none of its fields begins as a number or
+// a date does.
 bool LooksLikeHeader(const std::vector<std::string>& fields);
 // The columns a header names: the MetaStock ASCII names ("<TICKER>",
 // "<DTYYYYMMDD>", "<VOL>", ...), the export's date tokens, and the usual

@@ -2,8 +2,7 @@
 
 #include <array>
 #include <cctype>
-
-#include "platform/CalendarDate.h"
+#include <chrono>
 
 namespace corvane {
 namespace {
@@ -159,9 +158,11 @@ std::optional<DateLayout> DateLayoutOfToken(std::string_view token) {
 std::optional<std::int32_t> ParseDate(std::string_view text, DateLayout layout) {
     const Parts parts = Split(text, layout);
     if (!parts.year || !parts.month || !parts.day) return std::nullopt;
-    const std::int32_t date = MakeDate(*parts.year, *parts.month, *parts.day);
-    if (date == 0 || !IsValidDate(date)) return std::nullopt;
-    return date;
+    const std::chrono::year_month_day date{std::chrono::year(*parts.year),
+                                           std::chrono::month(static_cast<unsigned>(*parts.month)),
+                                           std::chrono::day(static_cast<unsigned>(*parts.day))};
+    if (!date.ok()) return std::nullopt;
+    return *parts.year * 10000 + *parts.month * 100 + *parts.day;
 }
 
 std::optional<DateLayout> DetectDateLayout(const std::vector<std::string_view>& texts,

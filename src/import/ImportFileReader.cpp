@@ -28,13 +28,17 @@ const std::string& FieldText(const std::vector<std::string>& fields, const Colum
 // The value of a number column; `required` makes an empty one bad. The value
 // must be one a price file can hold.
 std::optional<float> ReadValue(const std::string& text, const std::string& what, bool required,
-                               std::string& reason) {
+                               bool decimalComma, std::string& reason) {
     if (text.empty() && !required) return 0.0f;
     if (text.empty()) {
         reason = "no " + what;
         return std::nullopt;
     }
-    const auto value = ParseNumber(text);
+    std::string number = text;
+    if (decimalComma && number.find('.') == std::string::npos &&
+        std::count(number.begin(), number.end(), ',') == 1)
+        number[number.find(',')] = '.';
+    const auto value = ParseNumber(number);
     if (!value) {
         reason = "the " + what + " \"" + text + "\" is not a number";
         return std::nullopt;
@@ -140,6 +144,7 @@ std::optional<FileLayout> ImportFileReader::FindLayout(const std::vector<std::st
     firstRow = at;
     layout.separator = options_.separator.value_or(at < lines.size() ? DetectSeparator(lines[at])
                                                                      : firstSeparator);
+    layout.decimalComma = layout.separator != ",";
     if (!options_.columns.empty()) {
         const auto mapped =
             ApplyColumnMap(options_.columns, layout.header, layout.columns, problem);
@@ -212,7 +217,8 @@ void ImportFileReader::ReadRow(std::string_view line, const FileLayout& layout,
     };
     for (const auto& number : numbers) {
         if (!columns.Has(number.field)) continue;
-        const auto value = ReadValue(text(number.field), number.what, number.price, reason);
+        const auto value =
+            ReadValue(text(number.field), number.what, number.price, layout.decimalComma, reason);
         if (!value) return refuse();
         *number.value = *value;
     }
@@ -222,7 +228,7 @@ void ImportFileReader::ReadRow(std::string_view line, const FileLayout& layout,
         return refuse();
     }
     if (columns.Has(ImportField::Time)) {
-        const auto time = ReadValue(text(ImportField::Time), "time", false, reason);
+        const auto time = ReadValue(text(ImportField::Time), "time", false, false, reason);
         if (!time) return refuse();
         if (*time != 0) {
             reason = "a time of day: intraday bars are not imported";
@@ -230,8 +236,8 @@ void ImportFileReader::ReadRow(std::string_view line, const FileLayout& layout,
         }
     }
     if (options_.adjusted) {
-        const auto adjusted =
-            ReadValue(text(ImportField::AdjClose), "adjusted close", true, reason);
+        const auto adjusted = ReadValue(text(ImportField::AdjClose), "adjusted close", true,
+                                        layout.decimalComma, reason);
         if (!adjusted) return refuse();
         // A zero close has no ratio to the adjusted one; such a row stays as it is.
         if (bar.close != 0 && *adjusted != bar.close) {

@@ -15,6 +15,7 @@ namespace corvane {
 // options.
 struct FileLayout {
     std::string separator;
+    bool decimalComma = false;        // "1,5" is 1.5 where the comma parts no fields
     std::vector<std::string> header;  // empty when the file has none
     ColumnMap columns;
     DateLayout dateLayout = DateLayout::YearMonthDay;
