@@ -15,10 +15,6 @@
 namespace corvane {
 namespace {
 
-std::string PeriodicityWord(char periodicity) {
-    return periodicity == 'W' ? "weekly" : periodicity == 'M' ? "monthly" : "daily";
-}
-
 // Why a security's rows cannot join its stored entry, if they cannot.
 std::string EntryRefusal(const SecurityRecord& entry, const SecurityRows& rows) {
     if (entry.layout.HasTime()) return "it is stored with a time of day (intraday)";

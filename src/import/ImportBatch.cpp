@@ -5,13 +5,9 @@
 #include "store/Coding.h"
 
 namespace corvane {
-namespace {
-
 std::string PeriodicityWord(char periodicity) {
     return periodicity == 'W' ? "weekly" : periodicity == 'M' ? "monthly" : "daily";
 }
-
-}  // namespace
 
 SecurityRows& ImportBatch::Security(const std::string& symbol) {
     const auto [found, added] = bySymbol_.try_emplace(symbol, securities_.size());

@@ -30,6 +30,9 @@ struct SecurityRows {
     std::string refusal;  // why none of its rows is written; empty when they are
 };
 
+// "daily", "weekly" or "monthly" (any letter but W and M is daily).
+std::string PeriodicityWord(char periodicity);
+
 // Everything an import has read, by security in the order first met, and
 // every row it could not take.
 class ImportBatch {

@@ -86,15 +86,20 @@ std::optional<std::string> ReadSymbol(const std::string& text, std::string& reas
 
 }  // namespace
 
-bool ImportFileReader::ReadFile(const std::filesystem::path& path) {
+std::optional<std::string> ImportFileReader::Load(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     if (!in || in.bad()) {
         batch_.RefuseFile(path.string(), "can not be read");
-        return false;
+        return std::nullopt;
     }
-    return ReadText(text.str(), path);
+    return text.str();
+}
+
+bool ImportFileReader::ReadFile(const std::filesystem::path& path) {
+    const auto text = Load(path);
+    return text && ReadText(*text, path);
 }
 
 bool ImportFileReader::ReadText(const std::string& text, const std::filesystem::path& name) {
@@ -145,6 +150,7 @@ std::optional<FileLayout> ImportFileReader::FindLayout(const std::vector<std::st
     layout.separator = options_.separator.value_or(at < lines.size() ? DetectSeparator(lines[at])
                                                                      : firstSeparator);
     layout.decimalComma = layout.separator != ",";
+    if (options_.onlyMappedColumns) layout.columns = ColumnMap{};
     if (!options_.columns.empty()) {
         const auto mapped =
             ApplyColumnMap(options_.columns, layout.header, layout.columns, problem);
@@ -255,6 +261,29 @@ void ImportFileReader::ReadRow(std::string_view line, const FileLayout& layout,
         periodicity = *period;
     }
     batch_.Add(*symbol, text(ImportField::Name), periodicity, {bar, source});
+}
+
+FilePreview PreviewFile(const std::filesystem::path& path, const ImportOptions& options,
+                        std::size_t rows) {
+    ImportBatch batch;
+    ImportFileReader reader(options, batch);
+    FilePreview preview;
+    const auto text = reader.Load(path);
+    if (!text) {
+        preview.problem = "can not be read";
+        return preview;
+    }
+    const std::vector<std::string_view> lines = SplitLines(*text);
+    std::size_t at = 0;
+    preview.layout = reader.FindLayout(lines, at, path, preview.problem);
+    if (!preview.layout) at = std::min(static_cast<std::size_t>(options.skipLines), lines.size());
+    const std::string separator = preview.layout ? preview.layout->separator
+                                  : at < lines.size()
+                                      ? options.separator.value_or(DetectSeparator(lines[at]))
+                                      : ",";
+    for (; at < lines.size() && preview.rows.size() < rows; ++at)
+        if (!IsBlank(lines[at])) preview.rows.push_back(SplitFields(lines[at], separator));
+    return preview;
 }
 
 std::vector<std::filesystem::path> FilesToImport(const std::filesystem::path& fileOrFolder) {

@@ -35,6 +35,9 @@ public:
     // The same for text in hand; `name` stands for the file in messages and
     // gives the symbol of a file without a symbol column.
     bool ReadText(const std::string& text, const std::filesystem::path& name);
+    // The text of a file; nothing, with the reason in the batch, when it
+    // cannot be read.
+    std::optional<std::string> Load(const std::filesystem::path& path);
 
     // The layout of the text's rows, without reading them; nothing, with
     // `problem` set, when it cannot be found.
@@ -51,6 +54,15 @@ private:
     const ImportOptions& options_;
     ImportBatch& batch_;
 };
+
+// The start of a file as an import would read it, for a preview.
+struct FilePreview {
+    std::optional<FileLayout> layout;
+    std::string problem;                         // why there is no layout
+    std::vector<std::vector<std::string>> rows;  // the first rows' fields, header left out
+};
+FilePreview PreviewFile(const std::filesystem::path& path, const ImportOptions& options,
+                        std::size_t rows);
 
 // The files an argument names: every regular file of a folder, in name
 // order, or the file itself.

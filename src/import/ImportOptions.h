@@ -10,7 +10,8 @@ namespace corvane {
 // How the rows of text files are read; what is left unset is found in the
 // files themselves.
 struct ImportOptions {
-    std::string columns;  // "FIELD=COLUMN,...", over what the header says
+    std::string columns;             // "FIELD=COLUMN,...", over what the header says
+    bool onlyMappedColumns = false;  // the header names no field, only the map does
     std::optional<DateLayout> dateLayout;
     std::optional<std::string> separator;  // as ParseSeparator gives it
     int skipLines = 0;                     // at the top of every file, before the header
