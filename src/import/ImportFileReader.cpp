@@ -106,8 +106,8 @@ bool ImportFileReader::ReadText(const std::string& text, const std::filesystem::
     const std::vector<std::string_view> lines = SplitLines(text);
     std::size_t firstRow = 0;
     std::string problem;
-    const auto layout = FindLayout(lines, firstRow, name, problem);
-    if (!layout) {
+    FileLayout layout;
+    if (!FindLayout(lines, firstRow, name, layout, problem)) {
         batch_.RefuseFile(name.string(), problem);
         return false;
     }
@@ -115,29 +115,27 @@ bool ImportFileReader::ReadText(const std::string& text, const std::filesystem::
     for (std::size_t i = firstRow; i < lines.size(); ++i) {
         if (IsBlank(lines[i])) continue;
         source.line = static_cast<int>(i) + 1;
-        ReadRow(lines[i], *layout, source);
+        ReadRow(lines[i], layout, source);
     }
     return true;
 }
 
-std::optional<FileLayout> ImportFileReader::FindLayout(const std::vector<std::string_view>& lines,
-                                                       std::size_t& firstRow,
-                                                       const std::filesystem::path& name,
-                                                       std::string& problem) const {
+bool ImportFileReader::FindHeader(const std::vector<std::string_view>& lines, std::size_t& firstRow,
+                                  FileLayout& layout, std::optional<DateLayout>& headerDate,
+                                  std::string& problem) const {
     std::size_t at =
         std::min(static_cast<std::size_t>(std::max(options_.skipLines, 0)), lines.size());
     while (at < lines.size() && IsBlank(lines[at])) ++at;
+    firstRow = at;
     if (at == lines.size()) {
         problem = "no rows to read";
-        return std::nullopt;
+        return false;
     }
-    FileLayout layout;
     const std::string firstSeparator = options_.separator.value_or(DetectSeparator(lines[at]));
     std::vector<std::string> first = SplitFields(lines[at], firstSeparator);
     // The export writes its header with commas whatever the rows' separator.
     if (first.size() == 1 && first[0].find(',') != std::string::npos)
         first = SplitFields(lines[at], ",");
-    std::optional<DateLayout> headerDate;
     if (LooksLikeHeader(first)) {
         layout.header = first;
         const HeaderLayout found = DetectHeader(first);
@@ -150,11 +148,19 @@ std::optional<FileLayout> ImportFileReader::FindLayout(const std::vector<std::st
     layout.separator = options_.separator.value_or(at < lines.size() ? DetectSeparator(lines[at])
                                                                      : firstSeparator);
     layout.decimalComma = layout.separator != ",";
+    return true;
+}
+
+bool ImportFileReader::FindLayout(const std::vector<std::string_view>& lines, std::size_t& firstRow,
+                                  const std::filesystem::path& name, FileLayout& layout,
+                                  std::string& problem) const {
+    std::optional<DateLayout> headerDate;
+    if (!FindHeader(lines, firstRow, layout, headerDate, problem)) return false;
     if (options_.onlyMappedColumns) layout.columns = ColumnMap{};
     if (!options_.columns.empty()) {
         const auto mapped =
             ApplyColumnMap(options_.columns, layout.header, layout.columns, problem);
-        if (!mapped) return std::nullopt;
+        if (!mapped) return false;
         layout.columns = *mapped;
     }
     const ColumnMap& columns = layout.columns;
@@ -165,19 +171,19 @@ std::optional<FileLayout> ImportFileReader::FindLayout(const std::vector<std::st
                       ? "no header line: give the columns, as in --columns date=1,close=2"
                       : "the header names no date or no price column: give them, as in "
                         "--columns date=DATE1,close=CLOSE_PRICE";
-        return std::nullopt;
+        return false;
     }
     if (options_.adjusted && !columns.Has(ImportField::AdjClose)) {
         problem = "adjusted prices need an Adj Close column";
-        return std::nullopt;
+        return false;
     }
     layout.symbol = options_.symbol.empty() ? name.stem().string() : options_.symbol;
     const auto dateLayout = options_.dateLayout ? options_.dateLayout
                             : headerDate        ? headerDate
-                                                : FindDateLayout(lines, at, layout, problem);
-    if (!dateLayout) return std::nullopt;
+                                                : FindDateLayout(lines, firstRow, layout, problem);
+    if (!dateLayout) return false;
     layout.dateLayout = *dateLayout;
-    return layout;
+    return true;
 }
 
 std::optional<DateLayout> ImportFileReader::FindDateLayout(
@@ -275,14 +281,10 @@ FilePreview PreviewFile(const std::filesystem::path& path, const ImportOptions& 
     }
     const std::vector<std::string_view> lines = SplitLines(*text);
     std::size_t at = 0;
-    preview.layout = reader.FindLayout(lines, at, path, preview.problem);
-    if (!preview.layout) at = std::min(static_cast<std::size_t>(options.skipLines), lines.size());
-    const std::string separator = preview.layout ? preview.layout->separator
-                                  : at < lines.size()
-                                      ? options.separator.value_or(DetectSeparator(lines[at]))
-                                      : ",";
+    (void)reader.FindLayout(lines, at, path, preview.layout, preview.problem);
     for (; at < lines.size() && preview.rows.size() < rows; ++at)
-        if (!IsBlank(lines[at])) preview.rows.push_back(SplitFields(lines[at], separator));
+        if (!IsBlank(lines[at]))
+            preview.rows.push_back(SplitFields(lines[at], preview.layout.separator));
     return preview;
 }
 

@@ -39,13 +39,19 @@ public:
     // cannot be read.
     std::optional<std::string> Load(const std::filesystem::path& path);
 
-    // The layout of the text's rows, without reading them; nothing, with
-    // `problem` set, when it cannot be found.
-    std::optional<FileLayout> FindLayout(const std::vector<std::string_view>& lines,
-                                         std::size_t& firstRow, const std::filesystem::path& name,
-                                         std::string& problem) const;
+    // The layout of the text's rows, without reading them; false, with
+    // `problem` set, when it cannot be found, and `layout` holds what was
+    // found up to there (the header, the separator, the columns).
+    bool FindLayout(const std::vector<std::string_view>& lines, std::size_t& firstRow,
+                    const std::filesystem::path& name, FileLayout& layout,
+                    std::string& problem) const;
 
 private:
+    // The header line where there is one, the columns it names and the
+    // separator of the rows; false when no line is left to read.
+    bool FindHeader(const std::vector<std::string_view>& lines, std::size_t& firstRow,
+                    FileLayout& layout, std::optional<DateLayout>& headerDate,
+                    std::string& problem) const;
     std::optional<DateLayout> FindDateLayout(const std::vector<std::string_view>& lines,
                                              std::size_t firstRow, const FileLayout& layout,
                                              std::string& problem) const;
@@ -57,8 +63,8 @@ private:
 
 // The start of a file as an import would read it, for a preview.
 struct FilePreview {
-    std::optional<FileLayout> layout;
-    std::string problem;                         // why there is no layout
+    FileLayout layout;                           // as far as it was found
+    std::string problem;                         // why the rows cannot be read
     std::vector<std::vector<std::string>> rows;  // the first rows' fields, header left out
 };
 FilePreview PreviewFile(const std::filesystem::path& path, const ImportOptions& options,

@@ -38,6 +38,7 @@ enum CommandId : int {
     kCmdAbout = 57664,
     kCmdRestore = 32816,
     kCmdCheckRepair = 32830,
+    kCmdImport = 32831,
 };
 
 // When a command can be chosen.
@@ -88,6 +89,9 @@ inline constexpr CommandInfo kCommands[] = {
      CommandAvailability::Always},
     {kCmdConvert, "&Convert to ASCII", "Convert files to ASCII format",
      CommandAvailability::Selection},
+    {kCmdImport, "&Import from ASCII...",
+     "Import price rows from text files into this directory\nImport from ASCII",
+     CommandAvailability::Always},
     {kCmdMarketBreadth, "&Market Breadth", "Calculate market breadth data",
      CommandAvailability::Selection},
     {kCmdIndex, "Index", "Create a group index", CommandAvailability::Selection},
