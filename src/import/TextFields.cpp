@@ -60,6 +60,16 @@ std::vector<std::string> SplitFields(std::string_view line, const std::string& s
     const bool spaces = separator == " ";
     if (spaces) line = TrimSpaces(line);
     std::vector<std::string> fields;
+    // Most lines hold no quote: their fields are cut out whole.
+    if (line.find('"') == std::string_view::npos) {
+        for (;;) {
+            const std::size_t end = line.find(separator);
+            fields.emplace_back(TrimSpaces(line.substr(0, end)));
+            if (end == std::string_view::npos) return fields;
+            line.remove_prefix(end + separator.size());
+            if (spaces) line = TrimSpaces(line);
+        }
+    }
     std::string field;
     bool quoted = false;
     std::size_t i = 0;
