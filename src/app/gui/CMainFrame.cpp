@@ -566,7 +566,8 @@ void CMainFrame::OnImport() {
         return summary;
     };
     DlgImport dialog(
-        doc_.GetPrompt(), run, [this](const QString& topic) { OpenHelpTopic(topic); }, this);
+        doc_.GetPrompt(), services_.store, run,
+        [this](const QString& topic) { OpenHelpTopic(topic); }, this);
     dialog.exec();
 }
 

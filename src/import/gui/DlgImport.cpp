@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "import/ImportFileReader.h"
+#include "import/ImportLayouts.h"
 #include "import/TextFields.h"
 #include "platform/Prompt.h"
 
@@ -69,9 +70,13 @@ std::string ImportSummaryText(const ImportSummary& summary) {
     return text;
 }
 
-DlgImport::DlgImport(Prompt& prompt, ImportRunner run,
+DlgImport::DlgImport(Prompt& prompt, SettingsStore& store, ImportRunner run,
                      std::function<void(const QString& topic)> openHelp, QWidget* parent)
-    : QDialog(parent), prompt_(prompt), run_(std::move(run)), choose_(ChooseWithFileDialog) {
+    : QDialog(parent),
+      prompt_(prompt),
+      store_(store),
+      run_(std::move(run)),
+      choose_(ChooseWithFileDialog) {
     setWindowTitle(QStringLiteral("Import from ASCII"));
     auto* layout = new QVBoxLayout(this);
 
@@ -90,6 +95,27 @@ DlgImport::DlgImport(Prompt& prompt, ImportRunner run,
     layout->addLayout(filesRow);
     connect(chooseFiles, &QPushButton::clicked, this, [this] { Choose(false); });
     connect(chooseFolder, &QPushButton::clicked, this, [this] { Choose(true); });
+
+    auto* layoutsRow = new QHBoxLayout;
+    layouts_ = new QComboBox(this);
+    layouts_->setObjectName(QStringLiteral("layouts"));
+    layoutName_ = new QLineEdit(this);
+    layoutName_->setObjectName(QStringLiteral("layoutName"));
+    layoutName_->setPlaceholderText(QStringLiteral("Name of this layout"));
+    auto* saveLayout = new QPushButton(QStringLiteral("Save layout"), this);
+    saveLayout->setObjectName(QStringLiteral("saveLayout"));
+    layoutsRow->addWidget(new QLabel(QStringLiteral("Saved layouts:"), this));
+    layoutsRow->addWidget(layouts_, 1);
+    layoutsRow->addWidget(layoutName_, 1);
+    layoutsRow->addWidget(saveLayout);
+    layout->addLayout(layoutsRow);
+    ListLayouts();
+    connect(saveLayout, &QPushButton::clicked, this, &DlgImport::OnSaveLayout);
+    connect(layouts_, &QComboBox::activated, this, [this](int index) {
+        if (index == 0) return;
+        if (const auto saved = LoadImportLayout(store_, layouts_->currentText().toStdString()))
+            ShowLayout(*saved);
+    });
 
     auto* form = new QFormLayout;
     dateFormat_ = new QComboBox(this);
@@ -229,6 +255,47 @@ void DlgImport::OnFieldChosen() {
     // Rebuilding the table deletes the box that sent this signal: later.
     QMetaObject::invokeMethod(
         this, [this] { Preview(); }, Qt::QueuedConnection);
+}
+
+void DlgImport::ListLayouts() {
+    layouts_->clear();
+    layouts_->addItem(QStringLiteral("(choose one)"));
+    for (const std::string& name : ImportLayoutNames(store_))
+        layouts_->addItem(QString::fromStdString(name));
+}
+
+void DlgImport::ShowLayout(const ImportOptions& options) {
+    chosenColumns_ = options.columns;
+    fieldsChosen_ = options.onlyMappedColumns;
+    // One preview for all the controls, not one each.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dateFormat_, separator_, periodicity_, skipLines_})
+        control->blockSignals(true);
+    dateFormat_->setCurrentIndex(options.dateLayout ? static_cast<int>(*options.dateLayout) + 1
+                                                    : 0);
+    separator_->setCurrentIndex(0);
+    for (int i = 1; i < separator_->count(); ++i)
+        if (ParseSeparator(separator_->itemData(i).toString().toStdString()) == options.separator)
+            separator_->setCurrentIndex(i);
+    periodicity_->setCurrentIndex(std::max(
+        0, periodicity_->findData(QString(QLatin1Char(options.periodicity.value_or('D'))))));
+    skipLines_->setValue(options.skipLines);
+    adjusted_->setChecked(options.adjusted);
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dateFormat_, separator_, periodicity_, skipLines_})
+        control->blockSignals(false);
+    Preview();
+}
+
+void DlgImport::OnSaveLayout() {
+    const std::string name = layoutName_->text().trimmed().toStdString();
+    if (SaveImportLayout(store_, name, Options()) != Result::Ok) {
+        prompt_.Show("Please enter the name of the layout.", kAppCaption, PromptIcon::Warning,
+                     PromptButtons::Ok);
+        return;
+    }
+    ListLayouts();
+    layouts_->setCurrentText(QString::fromStdString(name));
 }
 
 void DlgImport::OnImport() {

@@ -12,6 +12,7 @@
 #include "import/ColumnMap.h"
 #include "import/ImportOptions.h"
 #include "platform/Prompt.h"
+#include "platform/SettingsStore.h"
 
 class QCheckBox;
 class QComboBox;
@@ -35,9 +36,9 @@ public:
     using ImportRunner = std::function<ImportSummary(const std::vector<std::filesystem::path>&,
                                                      const ImportOptions&)>;
 
-    // `prompt` must outlive the dialog.
-    DlgImport(Prompt& prompt, ImportRunner run, std::function<void(const QString& topic)> openHelp,
-              QWidget* parent = nullptr);
+    // `prompt` and `store` (for the saved layouts) must outlive the dialog.
+    DlgImport(Prompt& prompt, SettingsStore& store, ImportRunner run,
+              std::function<void(const QString& topic)> openHelp, QWidget* parent = nullptr);
 
     // Replaces the system's file chooser (tests answer it).
     void SetFileChooser(FileChooser chooser) { choose_ = std::move(chooser); }
@@ -48,6 +49,8 @@ public:
     ImportOptions Options() const;
     // Imports, shows the summary and closes; with no file chosen, asks for one.
     void OnImport();
+    // Saves the controls' layout under the typed name; an empty name is asked for.
+    void OnSaveLayout();
 
 private:
     void Choose(bool folder);
@@ -55,8 +58,12 @@ private:
     void ShowColumns(std::size_t count, const std::vector<std::string>& header,
                      const ColumnMap& columns);
     void OnFieldChosen();
+    void ListLayouts();
+    // Sets the controls to a saved layout.
+    void ShowLayout(const ImportOptions& options);
 
     Prompt& prompt_;
+    SettingsStore& store_;
     ImportRunner run_;
     FileChooser choose_;
     std::vector<std::filesystem::path> files_;
@@ -71,6 +78,8 @@ private:
     QSpinBox* skipLines_;
     QCheckBox* adjusted_;
     std::vector<QComboBox*> fields_;
+    QComboBox* layouts_;
+    QLineEdit* layoutName_;
 };
 
 // What the summary box says of an import.

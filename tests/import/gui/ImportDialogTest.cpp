@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "import/gui/DlgImport.h"
+#include "platform/InMemorySettingsStore.h"
 #include "support/DataDirBuilder.h"
 #include "support/DirectoryCheck.h"
 #include "support/FixedClock.h"
@@ -42,7 +43,7 @@ protected:
             AsciiImport import(prompt_, clock_, progress);
             return import.Run(data_, files, options);
         };
-        dialog_ = std::make_unique<DlgImport>(prompt_, run, [](const QString&) {});
+        dialog_ = std::make_unique<DlgImport>(prompt_, store_, run, [](const QString&) {});
         dialog_->show();
         return *dialog_;
     }
@@ -61,6 +62,9 @@ protected:
         QComboBox& box = Field(column);
         box.setFocus();
         QTest::keyClicks(&box, QString::fromLatin1(field));
+        Settle();
+    }
+    static void Settle() {
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -69,6 +73,7 @@ protected:
     TempDir root_;
     fs::path data_ = root_ / "data";
     RecordingPrompt prompt_;
+    InMemorySettingsStore store_;
     FixedClock clock_;
     int runs_ = 0;
     std::unique_ptr<DlgImport> dialog_;
@@ -95,12 +100,25 @@ TEST_F(ImportDialogTest, FieldsChosenWhereTheHeaderSaysTooLittleThenImport) {
     EXPECT_EQ(Field(1).currentText(), QStringLiteral("symbol"));
     EXPECT_EQ(Field(3).currentText(), QStringLiteral("date"));
 
-    Click<QPushButton>(dialog, "import");
+    // The layout saved by name comes back in another dialog.
+    Child<QLineEdit>(dialog, "layoutName").setText(QStringLiteral("exchange"));
+    Click<QPushButton>(dialog, "saveLayout");
+    DlgImport& again = Open();
+    Choose(file);
+    EXPECT_THAT(Problem().toStdString(), HasSubstr("no date or no price column"));
+    auto& layouts = Child<QComboBox>(again, "layouts");
+    layouts.setFocus();
+    QTest::keyClicks(&layouts, QStringLiteral("exchange"));
+    Settle();
+    EXPECT_EQ(Problem(), QString());
+    EXPECT_EQ(Field(5).currentText(), QStringLiteral("close"));
+
+    UserClick(Child<QPushButton>(again, "import"));
     EXPECT_EQ(runs_, 1);
     ASSERT_EQ(prompt_.shown.size(), 1u);
     EXPECT_EQ(prompt_.shown[0].text,
               "Securities created: 1, updated: 1.\nBars added: 2, replaced: 0.");
-    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(again.isVisible());
     const auto bars = DecodeAllBars(data_);
     EXPECT_EQ(bars.at("IBM").size(), 4u);
     EXPECT_EQ(bars.at("NEW"), (std::vector<DecodedBar>{{20050110, 0, 0, 0, 0, 3.5f, 200, 0}}));
