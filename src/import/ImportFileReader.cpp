@@ -1,7 +1,6 @@
 #include "import/ImportFileReader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -178,6 +177,11 @@ bool ImportFileReader::FindLayout(const std::vector<std::string_view>& lines, st
         return false;
     }
     layout.symbol = options_.symbol.empty() ? name.stem().string() : options_.symbol;
+    // One symbol for the whole file: a bad one is said once, not for every row.
+    if (!columns.Has(ImportField::Symbol) && !ReadSymbol(layout.symbol, problem)) {
+        problem += options_.symbol.empty() ? " (taken from the file's name): give the symbol" : "";
+        return false;
+    }
     const auto dateLayout = options_.dateLayout ? options_.dateLayout
                             : headerDate        ? headerDate
                                                 : FindDateLayout(lines, firstRow, layout, problem);

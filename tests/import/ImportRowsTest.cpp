@@ -103,6 +103,12 @@ TEST_F(ImportRowsTest, SymbolFromColumnUserOrFileName) {
     ASSERT_TRUE(Read("Date,Close\n2005-01-03,1\n", "other.csv"));
     ASSERT_TRUE(Read("Ticker,Name,Date,Close\nibm,Intl Business,2005-01-03,1\n", "x.csv"));
     EXPECT_THAT(Symbols(), ElementsAre("AAPL", "MSFT", "IBM"));
+    options_.symbol.clear();
+    EXPECT_FALSE(Read("Date,Close\n2005-01-03,1\n2005-01-04,1\n", "a long file name.csv"));
+    EXPECT_THAT(batch_.Problems(),
+                ElementsAre("a long file name.csv: the symbol A LONG FILE NAME is longer than the "
+                            "14 characters an entry holds (taken from the file's name): give the "
+                            "symbol"));
     EXPECT_EQ(Security("IBM").name, "Intl Business");
 }
 
