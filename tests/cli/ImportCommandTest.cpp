@@ -46,6 +46,7 @@ TEST_F(ImportCommandTest, ALineASecurityThenReplacedBarsOnASecondImport) {
     const CliRun second = Cli({"import", Dir(), more});
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.out, "AAPL\t1\t1\nMSFT\t1\t0\n");
+    EXPECT_EQ(Cli({"check", Dir()}).status, 0);
     EXPECT_EQ(test::CheckDirectory(Dir()), std::vector<std::string>{});
 }
 
