@@ -69,6 +69,15 @@ TEST_F(ImportCommandTest, RefusedRowsAreNamedAndTheExitStatusIsOne) {
     }
 }
 
+TEST_F(ImportCommandTest, AFileThatCannotBeReadFailsTheImportAndTheOthersGoIn) {
+    const std::string missing = (work_ / "in" / "missing.csv").string();
+    const std::string good = Text("good.csv", "Date,Close\n2005-01-03,1\n");
+    const CliRun run = Cli({"import", Dir(), missing, good});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, missing + ": can not be read\n");
+    EXPECT_EQ(run.out, "GOOD\t1\t0\n");
+}
+
 TEST_F(ImportCommandTest, UsageErrors) {
     const std::string file = Text("x.csv", "Date,Close\n2005-01-03,1\n");
     const std::vector<std::vector<std::string>> cases = {
