@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "cli/ImportCommands.h"
 #include "platform/StreamPrompt.h"
 
 namespace corvane {
@@ -23,6 +24,9 @@ constexpr const char* kUsage =
     "  batch DIR... [--services URL]\n"
     "  check DIR [--repair]\n"
     "  convert DIR SYMBOL... --out OUTDIR [--preset NAME | --defaults]\n"
+    "  import DIR FILE-OR-FOLDER... [--columns MAP] [--date-format F] [--separator S]\n"
+    "           [--skip-lines N] [--symbol S] [--periodicity D|W|M] [--adjusted]\n"
+    "           [--dry-run]\n"
     "  breadth DIR --from D --to D [SYMBOL...]\n"
     "  index DIR --type equal|cap|volume [SYMBOL...] [--services URL]\n"
     "  scheduler run [--wait SECONDS] [--services URL]\n"
@@ -61,11 +65,13 @@ std::optional<std::string> SymbolProblem(const std::string& symbol) {
     return std::nullopt;
 }
 
-// The symbols a command would store: add's, and rename's new one.
+// The symbols a command would store: add's, rename's new one, import's --symbol.
 std::optional<std::string> StoredSymbolProblem(const std::string& command,
-                                               const std::vector<std::string>& words) {
+                                               const std::vector<std::string>& words,
+                                               const std::optional<std::string>& symbol) {
     if (command == "add") return SymbolProblem(words.at(1));
     if (command == "rename") return SymbolProblem(words.at(2));
+    if (command == "import" && symbol) return SymbolProblem(*symbol);
     return std::nullopt;
 }
 
@@ -100,7 +106,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (count < command.minWords || count > command.maxWords)
         return UsageError(err, "wrong number of arguments for " + args[0]);
     if (!ValidPeriodicity(*line)) return UsageError(err, "periodicity must be D, W or M");
-    if (const auto problem = StoredSymbolProblem(args[0], line->Positional()))
+    if (const auto problem =
+            StoredSymbolProblem(args[0], line->Positional(), line->Value("--symbol")))
         return UsageError(err, *problem);
     if (!ValidAction(args[0], line->Positional()))
         return UsageError(err, args[0] + " takes run or list");
@@ -127,6 +134,13 @@ const CommandTable& StoreCommandTable() {
         {"delete", {2, kAny, {"--wait"}, {}, DeleteCommand}},
         {"rename", {4, 4, {"--wait"}, {}, RenameCommand}},
         {"check", {1, 1, {"--wait"}, {"--repair"}, CheckCommand}},
+        {"import",
+         {2,
+          kAny,
+          {"--columns", "--date-format", "--separator", "--skip-lines", "--symbol", "--periodicity",
+           "--wait"},
+          {"--adjusted", "--dry-run"},
+          ImportCommand}},
     };
     return commands;
 }

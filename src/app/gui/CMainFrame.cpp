@@ -36,6 +36,8 @@
 #include "download/ServiceSettings.h"
 #include "download/gui/DlgReport.h"
 #include "export/gui/DlgConvert.h"
+#include "import/AsciiImport.h"
+#include "import/gui/DlgImport.h"
 #include "store/StoreCheck.h"
 #include "store/StoreMessages.h"
 #include "store/StoreReader.h"
@@ -209,6 +211,7 @@ void CMainFrame::CreateCommands() {
     Connect(kCmdBatchDownload, [this] { OnBatchDownload(); });
     Connect(kCmdCheckUpdates, [this] { OnCheckUpdates(); });
     Connect(kCmdConvert, [this] { OnConvert(); });
+    Connect(kCmdImport, [this] { OnImport(); });
     Connect(kCmdMarketBreadth, [this] { OnMarketBreadth(); });
     Connect(kCmdIndex, [this] { OnIndex(); });
     Connect(kCmdUpdateSymbols, [this] { (void)OnUpdateSymbolDatabase(); });
@@ -260,8 +263,8 @@ void CMainFrame::CreateMenus() {
     add(view->addMenu(QStringLiteral("Show As")),
         {kCmdLargeIcons, kCmdSmallIcons, kCmdList, kCmdReports});
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    add(tools, {kCmdDownload, kCmdBatchDownload, 0, kCmdConvert, kCmdMarketBreadth, kCmdIndex, 0,
-                kCmdScheduler, kCmdCheckRepair});
+    add(tools, {kCmdDownload, kCmdBatchDownload, 0, kCmdConvert, kCmdImport, kCmdMarketBreadth,
+                kCmdIndex, 0, kCmdScheduler, kCmdCheckRepair});
     add(tools->addMenu(QStringLiteral("Web data")), {kCmdCharts, kCmdFundamentals});
     add(tools, {0, kCmdUpdateSymbols, kCmdCheckUpdates, 0, kCmdSettings});
     add(menuBar()->addMenu(QStringLiteral("&Help")), {kCmdContents, kCmdAbout});
@@ -620,6 +623,27 @@ void CMainFrame::OnConvert() {
     for (const std::string& symbol : list_->SelectedSymbols()) symbols += " " + symbol;
     DlgConvert dialog(
         doc_.GetPrompt(), services_.store, settings_.conversionOptions, symbols,
+        [this](const QString& topic) { OpenHelpTopic(topic); }, this);
+    dialog.exec();
+}
+
+void CMainFrame::OnImport() {
+    std::error_code error;
+    const std::filesystem::path directory = std::filesystem::current_path(error);
+    auto run = [this, directory](const std::vector<std::filesystem::path>& files,
+                                 const ImportOptions& options) {
+        ProgressWnd progress(services_.store, this);
+        const QString title = QStringLiteral("Importing ...");
+        progress.OpenProgressWindow(this, title, false);
+        progress.MakeModal(title, false);
+        AsciiImport import(doc_.GetPrompt(), doc_.GetClock(), progress.AsProgress());
+        const ImportSummary summary = import.Run(directory, files, options);
+        progress.CloseProgressWindow();
+        list_->ReloadSecurityList();
+        return summary;
+    };
+    DlgImport dialog(
+        doc_.GetPrompt(), services_.store, run,
         [this](const QString& topic) { OpenHelpTopic(topic); }, this);
     dialog.exec();
 }

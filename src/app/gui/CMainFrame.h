@@ -97,6 +97,8 @@ public:
     // At start-up, when the chosen period has passed since the last check.
     void RunStartupUpdateCheck();
     void OnConvert();
+    // Tools > Import from ASCII over the current directory; the list reloads.
+    void OnImport();
     void OnMarketBreadth();
     void OnIndex();
     void OnReport();

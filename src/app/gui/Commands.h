@@ -39,6 +39,7 @@ enum CommandId : int {
     kCmdRestore = 32816,
     kCmdCheckRepair = 32830,
     kCmdChart = 32831,
+    kCmdImport = 32832,
 };
 
 // When a command can be chosen.
@@ -91,6 +92,9 @@ inline constexpr CommandInfo kCommands[] = {
      CommandAvailability::Always},
     {kCmdConvert, "&Convert to ASCII", "Convert files to ASCII format",
      CommandAvailability::Selection},
+    {kCmdImport, "&Import from ASCII...",
+     "Import price rows from text files into this directory\nImport from ASCII",
+     CommandAvailability::Always},
     {kCmdMarketBreadth, "&Market Breadth", "Calculate market breadth data",
      CommandAvailability::Selection},
     {kCmdIndex, "Index", "Create a group index", CommandAvailability::Selection},

@@ -20,6 +20,7 @@
 
 #include "app/FiredRecord.h"
 #include "app/gui/CorvaneApp.h"
+#include "import/gui/DlgImport.h"
 #include "platform/CurlHttpClient.h"
 #include "platform/UserPaths.h"
 #include "platform/qt/QSettingsStore.h"
@@ -29,6 +30,7 @@
 #include "support/RecordingPrompt.h"
 #include "support/RecordingSound.h"
 #include "support/TempDir.h"
+#include "support/gui/DialogDriving.h"
 #include "support/gui/QtTestApplication.h"
 #include "ui/gui/QCustomPlotHeader.h"
 
@@ -469,6 +471,39 @@ TEST_F(MainWindowTest, ADamagedDirectoryIsNamedAndRepairedFromTheToolsMenu) {
     EXPECT_NE(prompt_.shown.back().text.find("EMASTER: record count set to 2"), std::string::npos);
     EXPECT_TRUE(frame.DamageNote().isEmpty());
     EXPECT_EQ(frame.List().Model().rowCount(), 2);
+}
+
+TEST_F(MainWindowTest, TextFilesImportedFromTheToolsMenu) {
+    CMainFrame& frame = StartIn({{"IBM", "INTL BUSINESS MACH", 3}});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    const fs::path text = dir_ / "MSFT.csv";
+    std::ofstream(text) << "Date,Open,High,Low,Close,Volume\n2005-01-03,1,2,0.5,1.5,100\n";
+
+    QMenuBar* bar = frame.menuBar();
+    QAction* tools = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->text() == QStringLiteral("&Tools")) tools = action;
+    ASSERT_NE(tools, nullptr);
+    QAction* import = frame.Command(kCmdImport);
+    EXPECT_EQ(import->text(), QStringLiteral("&Import from ASCII..."));
+    WithModal<DlgImport>(
+        [&] {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools).center());
+            QMenu* menu = tools->menu();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(import).center());
+        },
+        [&](DlgImport& dialog) {
+            dialog.SetFileChooser(
+                [&](QWidget*, bool) { return QStringList{QString::fromStdString(text.string())}; });
+            UserClick(Child<QAbstractButton>(dialog, "chooseFiles"));
+            UserClick(Child<QAbstractButton>(dialog, "import"));
+        });
+    ASSERT_FALSE(prompt_.shown.empty());
+    EXPECT_EQ(prompt_.shown.back().text,
+              "Securities created: 1, updated: 0.\nBars added: 1, replaced: 0.");
+    EXPECT_EQ(frame.List().Model().rowCount(), 2);  // reloaded
+    EXPECT_TRUE(frame.isEnabled());                 // the progress window has gone
 }
 
 TEST_F(MainWindowTest, ACommandsDialogOpensOverAnEmptyStatusBar) {
