@@ -59,10 +59,26 @@ ImportSummary AsciiImport::Run(const std::filesystem::path& directory,
         reader.ReadFile(files[i]);
     }
     batch.SortAndDropDuplicates();
+    // The stored bars are read under the writer's lock, so that no other
+    // program changes them between the merge and the write.
+    StoreWriter writer(prompt_, clock_);
+    if (!options.dryRun && !OpenWriter(writer, directory, wait, summary)) return summary;
     const auto merged = Merge(directory, batch, summary);
     summary.problems = batch.Problems();
-    if (summary.failure.empty() && !options.dryRun) Write(directory, batch, merged, wait, summary);
+    if (summary.failure.empty() && !options.dryRun) Write(writer, batch, merged, summary);
+    writer.Close();
     return summary;
+}
+
+bool AsciiImport::OpenWriter(StoreWriter& writer, const std::filesystem::path& directory,
+                             std::chrono::milliseconds wait, ImportSummary& summary) {
+    if (writer.Open(directory, wait) == Result::Ok ||
+        (writer.GetOpenFailure() == StoreWriter::OpenFailure::NotDataDirectory &&
+         writer.CreateDirectory(directory) == Result::Ok &&
+         writer.Open(directory, wait) == Result::Ok))
+        return true;
+    summary.failure = writer.OpenFailureMessage();
+    return false;
 }
 
 std::vector<std::vector<PriceBar>> AsciiImport::Merge(const std::filesystem::path& directory,
@@ -109,17 +125,8 @@ std::vector<std::vector<PriceBar>> AsciiImport::Merge(const std::filesystem::pat
     return merged;
 }
 
-void AsciiImport::Write(const std::filesystem::path& directory, const ImportBatch& batch,
-                        const std::vector<std::vector<PriceBar>>& merged,
-                        std::chrono::milliseconds wait, ImportSummary& summary) {
-    StoreWriter writer(prompt_, clock_);
-    if (writer.Open(directory, wait) != Result::Ok &&
-        (writer.GetOpenFailure() != StoreWriter::OpenFailure::NotDataDirectory ||
-         writer.CreateDirectory(directory) != Result::Ok ||
-         writer.Open(directory, wait) != Result::Ok)) {
-        summary.failure = writer.OpenFailureMessage();
-        return;
-    }
+void AsciiImport::Write(StoreWriter& writer, const ImportBatch& batch,
+                        const std::vector<std::vector<PriceBar>>& merged, ImportSummary& summary) {
     const auto& securities = batch.Securities();
     progress_.SetRange(static_cast<int>(securities.size()));
     for (std::size_t i = 0; i < securities.size(); ++i) {
@@ -149,7 +156,6 @@ void AsciiImport::Write(const std::filesystem::path& directory, const ImportBatc
         else
             outcome.refusal = NotStoredText(rows.symbol, writer.LastFailure());
     }
-    writer.Close();
 }
 
 }  // namespace corvane

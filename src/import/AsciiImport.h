@@ -13,6 +13,8 @@
 
 namespace corvane {
 
+class StoreWriter;
+
 // What became of one security of an import.
 struct SecurityOutcome {
     std::string symbol;
@@ -52,12 +54,14 @@ public:
                       std::chrono::milliseconds wait = std::chrono::milliseconds(0));
 
 private:
+    // Opens the directory for the writes, creating it when it is none yet.
+    bool OpenWriter(StoreWriter& writer, const std::filesystem::path& directory,
+                    std::chrono::milliseconds wait, ImportSummary& summary);
     // Merges each security with what is stored, refusing what cannot go in.
     std::vector<std::vector<PriceBar>> Merge(const std::filesystem::path& directory,
                                              ImportBatch& batch, ImportSummary& summary);
-    void Write(const std::filesystem::path& directory, const ImportBatch& batch,
-               const std::vector<std::vector<PriceBar>>& merged, std::chrono::milliseconds wait,
-               ImportSummary& summary);
+    void Write(StoreWriter& writer, const ImportBatch& batch,
+               const std::vector<std::vector<PriceBar>>& merged, ImportSummary& summary);
 
     Prompt& prompt_;
     const Clock& clock_;
