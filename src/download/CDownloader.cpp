@@ -244,10 +244,11 @@ std::string CDownloader::FirstRequestUrl(const std::string& symbol, const Histor
 }
 
 // Asks ahead the first history request of the next securities, as their
-// entries stood when the run read them. Nothing later can be known before
-// an answer (further pages, a rebuild after adjusted prices); a security
-// whose entry changed meanwhile asks its own request, and the one asked
-// ahead for it is dropped unused.
+// entries stood when the run read them, and the day quote that tops a daily
+// history up on a trading day. Nothing later can be known before an answer
+// (further pages, a rebuild after adjusted prices, the index page); a
+// security whose entry changed meanwhile asks its own requests, and those
+// asked ahead for it are dropped unused.
 void CDownloader::AskAhead(RunState& run) {
     if (!positions_) return;
     for (std::size_t next = std::max(run.asked, run.current + 1);
@@ -255,8 +256,15 @@ void CDownloader::AskAhead(RunState& run) {
         run.asked = next + 1;
         const std::optional<int> position = positions_->FindNoCase(run.symbols[next]);
         if (!position || positions_->At(*position).layout.HasTime()) continue;
-        if (const auto plan = PlanHistory(positions_->At(*position), run))
-            ahead_.Ask(next, FirstRequestUrl(run.symbols[next], *plan, run));
+        const SecurityRecord& entry = positions_->At(*position);
+        const std::optional<HistoryPlan> plan = PlanHistory(entry, run);
+        if (plan) ahead_.Ask(next, FirstRequestUrl(run.symbols[next], *plan, run));
+        const bool quoteDue =
+            plan ? run.periodicity == Periodicity::Daily
+                 : entry.periodicity == 'D' && ToLongDate(entry.lastDate) == run.end;
+        if (!quoteDue || !IsTradingDay()) continue;
+        if (const auto quote = DayQuoteUrl(services_.quote, UpperCase(entry.symbol)))
+            ahead_.Ask(next, *quote);
     }
 }
 
