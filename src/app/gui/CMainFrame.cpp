@@ -482,7 +482,8 @@ DownloadContext CMainFrame::MakeDownloadContext() {
                            services_.services,
                            services_.reportPath,
                            [this] { list_->ReloadSecurityList(); },
-                           [this](const QString& topic) { OpenHelpTopic(topic); }};
+                           [this](const QString& topic) { OpenHelpTopic(topic); },
+                           LoadRequestsInFlight(services_.store)};
 }
 
 void CMainFrame::OnDownload() {
@@ -703,6 +704,7 @@ bool CMainFrame::FireTask(std::size_t slot) {
     const ScheduleTask task = settings_.tasks[slot];
     ProgressWnd window(services_.store, this);
     ScheduledRunProgress progress(window);
+    downloader_->SetRequestsInFlight(LoadRequestsInFlight(services_.store));
     const TaskRunOutcome outcome =
         RunScheduledTask(*downloader_, task, doc_.GetClock().Now(), progress, doc_.GetPrompt(),
                          services_.reportPath);
