@@ -252,7 +252,7 @@ std::string CDownloader::FirstRequestUrl(const std::string& symbol, const Histor
 void CDownloader::AskAhead(RunState& run) {
     if (!positions_) return;
     for (std::size_t next = std::max(run.asked, run.current + 1);
-         next < run.symbols.size() && ahead_.Room() > 0; ++next) {
+         next < run.symbols.size() && ahead_.Room(run.current) > 0; ++next) {
         run.asked = next + 1;
         const std::optional<int> position = positions_->FindNoCase(run.symbols[next]);
         if (!position || positions_->At(*position).layout.HasTime()) continue;
@@ -262,7 +262,7 @@ void CDownloader::AskAhead(RunState& run) {
         const bool quoteDue =
             plan ? run.periodicity == Periodicity::Daily
                  : entry.periodicity == 'D' && ToLongDate(entry.lastDate) == run.end;
-        if (!quoteDue || !IsTradingDay()) continue;
+        if (!quoteDue || !IsTradingDay() || ahead_.Room(run.current) <= 0) continue;
         if (const auto quote = DayQuoteUrl(services_.quote, UpperCase(entry.symbol)))
             ahead_.Ask(next, *quote);
     }

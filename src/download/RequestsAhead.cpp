@@ -4,8 +4,13 @@
 
 namespace corvane {
 
+int RequestsAhead::Room(std::size_t inHand) const {
+    const bool asked = std::any_of(pending_.begin(), pending_.end(),
+                                   [&](const Pending& pending) { return pending.owner == inHand; });
+    return bound_ - static_cast<int>(pending_.size()) - (asked ? 0 : 1);
+}
+
 void RequestsAhead::Ask(std::size_t owner, const std::string& url) {
-    if (Room() <= 0) return;
     if (const std::optional<RequestId> id = http_.Start(url)) pending_.push_back({owner, url, *id});
 }
 

@@ -25,9 +25,11 @@ public:
 
     void SetBound(int inFlight) { bound_ = inFlight < 1 ? 1 : inFlight; }
     int Bound() const { return bound_; }
-    // How many more may be asked ahead, one place kept for the request in hand.
-    int Room() const { return bound_ - 1 - static_cast<int>(pending_.size()); }
-    // Asks for `url` on behalf of the security numbered `owner` in the run.
+    // How many more may be asked ahead while the security numbered `inHand`
+    // is in hand: a place is kept for its request unless one was asked ahead.
+    int Room(std::size_t inHand) const;
+    // Asks for `url` on behalf of the security numbered `owner` in the run;
+    // the caller has looked that there is room.
     void Ask(std::size_t owner, const std::string& url);
     // Drops what was asked for the securities up to `owner`: they are done.
     void ForgetThrough(std::size_t owner);
