@@ -563,10 +563,9 @@ void CMainFrame::OnMarketBreadth() {
 }
 
 void CMainFrame::OnIndex() {
-    DlgIndex dialog(
-        MakeAnalyticsContext(),
-        IndexServices{services_.http, services_.services.quote, services_.playDownloadSignal},
-        this);
+    IndexServices services{services_.http, services_.services.quote, services_.playDownloadSignal};
+    services.requestsInFlight = LoadRequestsInFlight(services_.store);
+    DlgIndex dialog(MakeAnalyticsContext(), std::move(services), this);
     dialog.exec();
 }
 
