@@ -5,6 +5,9 @@
 // Counters: the share of the run spent in HTTP (the rest is parsing, merging
 // and the store), the time per security, and how many times the run of 500
 // the run of 8,000 takes (16 when the cost per security does not grow).
+// BM_SlowService: the rebuild of 500 against a gateway that answers each
+// request 200 ms late, one request at a time and with 4 and 8 in flight, the
+// three in the same iteration.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,7 +55,7 @@ struct Gateway {
     std::unique_ptr<test::GatewayProcess> process;
     std::string symbols;
 
-    explicit Gateway(int count) {
+    explicit Gateway(int count, const std::vector<std::string>& flags = {}) {
         const auto rows = data.Path() / "rows.txt";
         {
             std::ofstream out(rows);
@@ -73,7 +76,7 @@ struct Gateway {
             symbols += ' ';
             symbols += bench::Symbol("S", s);
         }
-        process = std::make_unique<test::GatewayProcess>(data.Path());
+        process = std::make_unique<test::GatewayProcess>(data.Path(), flags);
     }
 };
 
@@ -132,6 +135,44 @@ void BM_DownloadRun(benchmark::State& state) {
     if (count == 500) runOf500[mode] = perRun;
     if (count != 500 && runOf500.contains(mode)) state.counters["x_500"] = perRun / runOf500[mode];
 }
+void BM_SlowService(benchmark::State& state) {
+    constexpr int kCount = 500;
+    constexpr double kDelaySeconds = 0.2;
+    static Gateway gateway(kCount, {"--delay-ms", "200"});
+    bench::SilentPrompt prompt;
+    FixedClock clock;
+    NullEventPump events;
+    NullProgress progress;
+    const std::string url = gateway.process->BaseUrl();
+    std::map<int, double> seconds;  // by requests in flight
+    for (auto _ : state) {
+        for (const int inFlight : {1, 4, 8}) {
+            state.PauseTiming();
+            bench::ScratchDir store("slow");
+            bench::WriteDataDirectory(store.Path(), "S", kCount, {});
+            CurlHttpClient client;
+            CDownloader downloader(client, prompt, clock, events, {url, url, url},
+                                   store.Path() / "report.txt");
+            downloader.SetDirectory(store.Path());
+            downloader.SetRequestsInFlight(inFlight);
+            state.ResumeTiming();
+            seconds[inFlight] += bench::Seconds([&] {
+                (void)downloader.RunDownload(gateway.symbols, 20230101, 20241231,
+                                             Periodicity::Daily, progress);
+            });
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double waited = kCount * kDelaySeconds;  // the answers' delays one after another
+    for (const auto& [inFlight, total] : seconds) {
+        const std::string n = std::to_string(inFlight);
+        state.counters["s_" + n] = total / runs;
+        // 1.3 or less meets the goal: the delays shared among the requests in flight.
+        state.counters["of_delays_over_" + n] = total / runs / (waited / inFlight);
+    }
+    state.SetItemsProcessed(state.iterations() * kCount * 3);
+}
+
 }  // namespace
 }  // namespace corvane
 
@@ -146,6 +187,10 @@ int main(int argc, char** argv) {
                 ->Iterations(count == 500 ? 5 : 1)
                 ->UseRealTime()
                 ->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("BM_SlowService", corvane::BM_SlowService)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kSecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

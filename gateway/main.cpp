@@ -40,6 +40,7 @@ constexpr const char* kUsage =
     "                       [--fail-first N] [--delay-ms MS]\n"
     "                       [--upstream local|demo|yahoo] [--upstream-url URL]\n"
     "                       [--cache-dir DIR] [--upstream-backoff-ms MS] [--upstream-retries N]\n"
+    "                       [--upstream-in-flight N]\n"
     "--upstream local (the default) answers from the daily bars in --data as they are.\n"
     "--upstream demo answers from the same bars, each history moved by whole weeks so\n"
     "  that it ends on the last weekday before today: historical prices on shifted dates.\n"
@@ -77,6 +78,7 @@ struct Options {
     std::string cacheDir;
     int backoffMs = 1000;
     int retries = 4;
+    int upstreamInFlight = UpstreamFetcher::kDefaultInFlight;
     std::string usersLock;  // ends once no program holds this file shared
 };
 
@@ -117,6 +119,7 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         {"--cache-dir", text(options.cacheDir)},
         {"--upstream-backoff-ms", number(options.backoffMs)},
         {"--upstream-retries", number(options.retries)},
+        {"--upstream-in-flight", number(options.upstreamInFlight)},
         {"--users-lock", text(options.usersLock)},
     };
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -219,7 +222,7 @@ int main(int argc, char** argv) {
     UpstreamFetcher fetcher(options.upstreamUrl,
                             options.cacheDir.empty() ? DefaultUpstreamCacheDir()
                                                      : std::filesystem::path(options.cacheDir),
-                            options.backoffMs, options.retries);
+                            options.backoffMs, options.retries, options.upstreamInFlight);
     const std::optional<std::int32_t> today = options.service.today;
     YahooUpstream yahoo(fetcher, service, [today] {
         if (!today) return static_cast<std::int64_t>(std::time(nullptr));

@@ -1,5 +1,6 @@
 #include "analytics/GroupIndex.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -7,6 +8,7 @@
 #include "analytics/DayCalendar.h"
 #include "analytics/SeriesOutput.h"
 #include "download/QueryText.h"
+#include "download/RequestsAhead.h"
 #include "download/SymbolList.h"
 #include "platform/CalendarDate.h"
 #include "store/StoreMessages.h"
@@ -156,19 +158,35 @@ private:
     Progress& progress_;
 };
 
+std::string CapitalizationUrl(const std::string& quoteUrl, const std::string& symbol) {
+    return quoteUrl + "/d/quotes.csv?s=" + PercentEncode(symbol) + "&f=f6";
+}
+
 // Capitalization figures of the securities, 0 where none was obtained. Once
-// the service cannot be reached, the remaining securities are not asked.
-bool FetchCaps(IndexPhases& phases, FetchSession& session, const std::string& quoteUrl,
+// the service cannot be reached, the remaining securities are not asked. The
+// next securities' requests are asked ahead, up to the bound in flight.
+bool FetchCaps(IndexPhases& phases, FetchSession& session, const IndexRequest& request,
                std::vector<float>& caps, float& capTotal) {
     OnceShownErrors errors(session.prompt);
+    RequestsAhead ahead(session.http, [] { return true; });
+    ahead.SetBound(request.requestsInFlight);
     FetchSession quiet{session.http, errors};
     quiet.maxTransientRetries = session.maxTransientRetries;
     quiet.retryPauseMs = session.retryPauseMs;
+    quiet.ahead = &ahead;
+    const std::vector<std::string>& symbols = phases.Taking();
+    std::size_t asked = 0;
     bool unreachable = false;
     return phases.Run("Downloading capitalization data ...", [&](std::size_t k) {
+        for (asked = std::max(asked, k + 1);
+             !unreachable && asked < symbols.size() && ahead.Room(k) > 0; ++asked)
+            ahead.Ask(asked, CapitalizationUrl(request.quoteUrl, symbols[asked]));
         std::optional<float> cap;
-        if (!unreachable) cap = FetchCapitalization(quiet, quoteUrl, phases.Taking()[k]);
+        if (!unreachable) cap = FetchCapitalization(quiet, request.quoteUrl, symbols[k]);
         if (!cap && IsTransientError(errors.LastError())) unreachable = true;
+        // Nothing is left in flight past the security in hand once none is asked.
+        if (unreachable) ahead.AbandonAll();
+        ahead.ForgetThrough(k);
         caps.push_back(cap.value_or(0));
         capTotal += caps.back();
     });
@@ -235,8 +253,7 @@ IndexSelection ReadIndexSelection(const std::vector<SelectionRow>& rows) {
 
 std::optional<float> FetchCapitalization(FetchSession& session, const std::string& quoteUrl,
                                          const std::string& symbol) {
-    const auto lines =
-        FetchLines(session, quoteUrl + "/d/quotes.csv?s=" + PercentEncode(symbol) + "&f=f6");
+    const auto lines = FetchLines(session, CapitalizationUrl(quoteUrl, symbol));
     // A failure ends this request only: the index goes on with a weight of 1 / N.
     session.stopFlag = 0;
     if (!lines) return std::nullopt;
@@ -281,7 +298,7 @@ IndexOutcome CalculateIndex(const IndexRequest& request, FetchSession& session, 
     float capTotal = 0;
 
     if (request.type == IndexType::Capitalization &&
-        !FetchCaps(phases, session, request.quoteUrl, caps, capTotal))
+        !FetchCaps(phases, session, request, caps, capTotal))
         return IndexOutcome::Cancelled;
     // One reader for the reading phases: the entries are read once and every
     // price file in one read.

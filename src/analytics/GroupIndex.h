@@ -32,7 +32,8 @@ struct IndexRequest {
     std::filesystem::path directory;
     IndexSelection selection;
     IndexType type = IndexType::Equal;
-    std::string quoteUrl;  // base URL of the service answering /d/quotes.csv?f=f6
+    std::string quoteUrl;      // base URL of the service answering /d/quotes.csv?f=f6
+    int requestsInFlight = 1;  // capitalization requests asked at once
 };
 
 enum class IndexOutcome {

@@ -51,6 +51,7 @@ struct RunOptions {
     std::int32_t to = 0;
     Periodicity period = Periodicity::Daily;
     ServiceUrls services;
+    int requestsInFlight = kDefaultRequestsInFlight;
 };
 
 std::optional<RunOptions> ReadRunOptions(const CommandLine& line, CliContext& context) {
@@ -64,6 +65,7 @@ std::optional<RunOptions> ReadRunOptions(const CommandLine& line, CliContext& co
     options.from = *from;
     options.to = *to;
     options.period = *period;
+    options.requestsInFlight = LoadRequestsInFlight(*UserSettings());
     return options;
 }
 
@@ -91,6 +93,7 @@ int Run(CliContext& context, const RunOptions& options, const std::string& direc
     downloader.SetOverwrite(overwrite);
     downloader.SetBatch(batch);
     downloader.SetWriterWait(context.wait);
+    downloader.SetRequestsInFlight(options.requestsInFlight);
     // Up to date and stopped runs alike leave a report worth printing.
     const Result result =
         downloader.RunDownload(symbols, options.from, options.to, options.period, progress);

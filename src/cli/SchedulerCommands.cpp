@@ -58,6 +58,7 @@ int RunDueTasks(const TaskTable& tasks, const CommandLine& line, CliContext& con
     const auto found = CommandServices(line, context);
     if (!found) return kExitFailure;
     const ServiceUrls& services = *found;
+    const int requestsInFlight = LoadRequestsInFlight(*UserSettings());
     const std::filesystem::path reportPath = DefaultReportPath();
     int status = kExitOk;
     for (std::size_t slot : claim.slots) {
@@ -67,6 +68,7 @@ int RunDueTasks(const TaskTable& tasks, const CommandLine& line, CliContext& con
         NullProgress progress;
         CDownloader downloader(http, context.prompt, context.clock, events, services, reportPath);
         downloader.SetWriterWait(line.Has("--wait") ? context.wait : kScheduledWriterWait);
+        downloader.SetRequestsInFlight(requestsInFlight);
         const TaskRunOutcome outcome =
             RunScheduledTask(downloader, tasks[slot], now, progress, context.prompt, reportPath);
         // Whatever happened, report.txt says it; its lines follow the task's.

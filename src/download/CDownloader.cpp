@@ -30,6 +30,18 @@ struct CloseWhenDone {
     ~CloseWhenDone() { writer.Close(); }
 };
 
+// Every space ends a symbol: two in a row leave an empty one between them.
+std::vector<std::string> SplitAtSpaces(const std::string& list) {
+    std::vector<std::string> symbols;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t space = list.find(' ', begin);
+        symbols.push_back(list.substr(begin, space - begin));
+        if (space == std::string::npos) return symbols;
+        begin = space + 1;
+    }
+}
+
 char PeriodicityChar(Periodicity periodicity) {
     switch (periodicity) {
         case Periodicity::Daily:
@@ -50,6 +62,11 @@ struct CDownloader::RunState {
     std::chrono::steady_clock::time_point began;
     std::size_t total = 0;  // progress range
     std::size_t base = 0;   // progress of the batch slots already done
+    // The symbols of the list in hand, which of them is in hand, and the
+    // first not yet looked at for a request to ask ahead.
+    std::vector<std::string> symbols;
+    std::size_t current = 0;
+    std::size_t asked = 0;
 };
 
 std::string FormatDuration(long long seconds) {
@@ -69,8 +86,15 @@ CDownloader::CDownloader(HttpClient& http, Prompt& prompt, const Clock& clock, E
       pump_(pump),
       services_(std::move(services)),
       reportPath_(std::move(reportPath)),
+      ahead_(http,
+             [this] {
+                 PumpMessages();
+                 return cancelWindow_ == nullptr || !cancelWindow_->IsCancelled();
+             }),
       session_{http, prompt},
-      writer_(prompt, clock) {}
+      writer_(prompt, clock) {
+    session_.ahead = &ahead_;
+}
 
 Result CDownloader::RunDownload(const std::string& symbols, std::int32_t start, std::int32_t end,
                                 Periodicity periodicity, Progress& progress) {
@@ -157,14 +181,17 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
                           bool scheduled) {
     positions_.reset();  // of another directory, or of an earlier run
     if (!DirectoryOpens() || list.empty()) return;
+    run.symbols = SplitAtSpaces(list);
+    run.asked = 0;
+    cancelWindow_ = scheduled ? progress : nullptr;
     std::size_t begin = 0;
-    while (begin <= list.size() && session_.stopFlag == 0) {
-        std::size_t space = list.find(' ', begin);
-        if (space == std::string::npos) space = list.size();
-        const std::string symbol = list.substr(begin, space - begin);
+    for (run.current = 0; run.current < run.symbols.size() && session_.stopFlag == 0;
+         ++run.current) {
+        const std::string& symbol = run.symbols[run.current];
         if (display_.showSymbol) display_.showSymbol(symbol);
         reportNote_.clear();
-        const int result = ProcessSecurity(symbol, run.start, run.end, run.periodicity);
+        const int result = ProcessSecurity(run, symbol);
+        ahead_.ForgetThrough(run.current);
         // A stopped run still reports the security in hand.
         if (!report_.AddLine(symbol, result, reportNote_) && !reportFailed_) {
             // Told once: the run goes on, but its report lacks this line and maybe more.
@@ -173,16 +200,19 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
                              " could not be written from " + symbol + " on.",
                          kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
         }
-        const std::size_t position = run.base + space;
+        begin += symbol.size() + 1;
+        const std::size_t position = run.base + begin - 1;
         if (progress != nullptr) progress->SetPosition(static_cast<int>(position));
         if (run.total > 0) ShowTimes(run, static_cast<double>(position) / run.total);
         PumpMessages();
         if (scheduled && progress != nullptr && progress->IsCancelled()) {
             prompt_.Show("Download is cancelled", kAppCaption, PromptIcon::None, PromptButtons::Ok);
-            return;
+            break;
         }
-        begin = space + 1;
     }
+    // A stopped or cancelled run leaves nothing in flight.
+    ahead_.AbandonAll();
+    cancelWindow_ = nullptr;
 }
 
 void CDownloader::ShowTimes(const RunState& run, double fractionDone) {
@@ -194,29 +224,72 @@ void CDownloader::ShowTimes(const RunState& run, double fractionDone) {
     display_.showTimes(FormatDuration(elapsed), FormatDuration(total - elapsed));
 }
 
-int CDownloader::ProcessSecurity(const std::string& symbol, std::int32_t start, std::int32_t end,
-                                 Periodicity periodicity) {
+std::optional<CDownloader::HistoryPlan> CDownloader::PlanHistory(const SecurityRecord& entry,
+                                                                 const RunState& run) const {
+    const std::int32_t first = ToLongDate(entry.firstDate);
+    const std::int32_t last = ToLongDate(entry.lastDate);
+    if (overwrite_ || first >= last || PeriodicityOf(entry.periodicity) != run.periodicity ||
+        run.start < first)
+        return HistoryPlan{DownloadMode::Overwrite, run.start};
+    if (last < run.end) return HistoryPlan{DownloadMode::Update, last};
+    return std::nullopt;
+}
+
+std::string CDownloader::FirstRequestUrl(const std::string& symbol, const HistoryPlan& plan,
+                                         const RunState& run) const {
+    return IsCurrencyPair(symbol) ? BuildForexUrl(services_.forex, symbol, plan.from, run.end,
+                                                  run.periodicity, plan.mode)
+                                  : BuildHistoryUrl(services_.history, symbol, plan.from, run.end,
+                                                    run.periodicity, plan.mode, 0);
+}
+
+// Asks ahead the first history request of the next securities, as their
+// entries stood when the run read them, and the day quote that tops a daily
+// history up on a trading day. Nothing later can be known before an answer
+// (further pages, a rebuild after adjusted prices, the index page); a
+// security whose entry changed meanwhile asks its own requests, and those
+// asked ahead for it are dropped unused.
+void CDownloader::AskAhead(RunState& run) {
+    if (!positions_) return;
+    for (std::size_t next = std::max(run.asked, run.current + 1);
+         next < run.symbols.size() && ahead_.Room(run.current) > 0; ++next) {
+        run.asked = next + 1;
+        const std::optional<int> position = positions_->FindNoCase(run.symbols[next]);
+        if (!position || positions_->At(*position).layout.HasTime()) continue;
+        const SecurityRecord& entry = positions_->At(*position);
+        const std::optional<HistoryPlan> plan = PlanHistory(entry, run);
+        if (plan) ahead_.Ask(next, FirstRequestUrl(run.symbols[next], *plan, run));
+        const bool quoteDue =
+            plan ? run.periodicity == Periodicity::Daily
+                 : entry.periodicity == 'D' && ToLongDate(entry.lastDate) == run.end;
+        if (!quoteDue || !IsTradingDay() || ahead_.Room(run.current) <= 0) continue;
+        if (const auto quote = DayQuoteUrl(services_.quote, UpperCase(entry.symbol)))
+            ahead_.Ask(next, *quote);
+    }
+}
+
+int CDownloader::ProcessSecurity(RunState& run, const std::string& symbol) {
     if (symbol.empty()) return 0;  // two spaces in a row in the list
     const std::optional<SecurityRecord> entry = FindSecurity(symbol);
     // A directory that cannot be read, or a run cancelled, has said so already.
     if (!entry) return session_.stopFlag == 0 ? ReportMissing(symbol) : 0;
+    AskAhead(run);
     if (entry->layout.HasTime()) return ReportIntraday(*entry);
-    const std::int32_t first = ToLongDate(entry->firstDate);
-    const std::int32_t last = ToLongDate(entry->lastDate);
     // A flag left over from the previous security must not rebuild this one.
     adjustedFlag_ = 0;
-    if (overwrite_ || first >= last || PeriodicityOf(entry->periodicity) != periodicity ||
-        start < first)
-        return DownloadSecurity(symbol, start, end, periodicity, DownloadMode::Overwrite);
-    if (last < end) {
-        const int result = DownloadSecurity(symbol, last, end, periodicity, DownloadMode::Update);
+    const std::optional<HistoryPlan> plan = PlanHistory(*entry, run);
+    if (plan && plan->mode == DownloadMode::Overwrite)
+        return DownloadSecurity(symbol, plan->from, run.end, run.periodicity, plan->mode);
+    if (plan) {
+        const int result =
+            DownloadSecurity(symbol, plan->from, run.end, run.periodicity, DownloadMode::Update);
         if (adjustedFlag_ == 0 || session_.stopFlag == 1) return result;
         adjustedFlag_ = 0;
         // Adjusted prices change the whole stored history: rebuild all of it.
-        return DownloadSecurity(symbol, std::min(start, first), end, periodicity,
-                                DownloadMode::Overwrite);
+        return DownloadSecurity(symbol, std::min(run.start, ToLongDate(entry->firstDate)), run.end,
+                                run.periodicity, DownloadMode::Overwrite);
     }
-    if (last == end) return FetchQuoteOnly(*entry);
+    if (ToLongDate(entry->lastDate) == run.end) return FetchQuoteOnly(*entry);
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "download/DownloadReport.h"
 #include "download/FetchSession.h"
 #include "download/HistorySource.h"
+#include "download/RequestsAhead.h"
 #include "download/SymbolList.h"
 #include "platform/Clock.h"
 #include "platform/Progress.h"
@@ -38,11 +39,14 @@ struct RunDisplay {
 };
 
 // Brings a list of securities of a data directory up to date from the quote
-// services, one security at a time, and writes report.txt.
+// services, one security at a time, and writes report.txt. The history
+// requests of the next securities may be asked ahead while one is merged.
 class CDownloader {
 public:
     CDownloader(HttpClient& http, Prompt& prompt, const Clock& clock, EventPump& pump,
                 ServiceUrls services, std::filesystem::path reportPath);
+    CDownloader(const CDownloader&) = delete;
+    CDownloader& operator=(const CDownloader&) = delete;
 
     void SetDirectory(const std::filesystem::path& directory) { currentDirectory_ = directory; }
     void SetOverwrite(bool overwrite) { overwrite_ = overwrite; }
@@ -53,6 +57,8 @@ public:
     void SetWriterWait(std::chrono::milliseconds wait) { writerWait_ = wait; }
     // For tests: the pause before retrying a transient failure.
     void SetRetryPause(int milliseconds) { session_.retryPauseMs = milliseconds; }
+    // Requests in flight at most; 1 asks nothing ahead.
+    void SetRequestsInFlight(int requests) { ahead_.SetBound(requests); }
 
     // The dialog's run. Fails, doing nothing, when report.txt cannot be
     // created; fails too, after the whole run, when the run was stopped or
@@ -80,8 +86,17 @@ public:
 
 private:
     struct RunState;
-    int ProcessSecurity(const std::string& symbol, std::int32_t start, std::int32_t end,
-                        Periodicity periodicity);
+    // What a security's entry asks of the services: a rebuild or an update
+    // from a date; nothing when only the day quote, or nothing, is due.
+    struct HistoryPlan {
+        DownloadMode mode;
+        std::int32_t from;
+    };
+    std::optional<HistoryPlan> PlanHistory(const SecurityRecord& entry, const RunState& run) const;
+    std::string FirstRequestUrl(const std::string& symbol, const HistoryPlan& plan,
+                                const RunState& run) const;
+    void AskAhead(RunState& run);
+    int ProcessSecurity(RunState& run, const std::string& symbol);
     int ReportMissing(const std::string& symbol);
     int ReportIntraday(const SecurityRecord& entry);
     void RunList(RunState& run, const std::string& list, Progress* progress, bool scheduled);
@@ -104,6 +119,8 @@ private:
     EventPump& pump_;
     ServiceUrls services_;
     std::filesystem::path reportPath_;
+    RequestsAhead ahead_;
+    Progress* cancelWindow_ = nullptr;  // of a scheduled run: its cancel ends the wait
     FetchSession session_;
     std::filesystem::path currentDirectory_;
     std::filesystem::path directory_;  // of the run: the current one, or a batch slot's

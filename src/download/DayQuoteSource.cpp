@@ -150,12 +150,16 @@ int WriteDayQuote(StoreWriter& writer, const QuoteTarget& target, const DayQuote
     return written == Result::Ok ? added : kResultNotStored;
 }
 
+std::optional<std::string> DayQuoteUrl(const std::string& quoteBaseUrl, const std::string& symbol) {
+    if (NoQuoteFor(symbol)) return std::nullopt;
+    return quoteBaseUrl + "/d/quotes.csv?s=" + PercentEncode(symbol) + "&f=sl1d1c1ohgv";
+}
+
 int FetchDayQuote(FetchSession& session, StoreWriter& writer, const Clock& clock,
                   const std::string& quoteBaseUrl, const QuoteTarget& target) {
-    if (NoQuoteFor(target.symbol)) return 0;
-    const auto lines =
-        FetchLines(session, quoteBaseUrl + "/d/quotes.csv?s=" + PercentEncode(target.symbol) +
-                                "&f=sl1d1c1ohgv");
+    const std::optional<std::string> url = DayQuoteUrl(quoteBaseUrl, target.symbol);
+    if (!url) return 0;
+    const auto lines = FetchLines(session, *url);
     if (!lines) return 0;
     const bool lowEntry = target.firstDate < 10'000'000;
     for (const std::string& line : *lines) {

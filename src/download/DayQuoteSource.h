@@ -37,6 +37,10 @@ std::optional<DayQuote> ParseIndexPage(const std::vector<std::string>& lines, bo
 // and moves the entry's last date. 1 when a bar was written, else 0.
 int WriteDayQuote(StoreWriter& writer, const QuoteTarget& target, const DayQuote& quote);
 
+// The request for a symbol's day quote; none for a symbol the service has
+// no day quote of (currency pairs, and symbols holding "&").
+std::optional<std::string> DayQuoteUrl(const std::string& quoteBaseUrl, const std::string& symbol);
+
 // The day quote of a stock; hands over to the index page when the service
 // has none. 1 when a bar was written, else 0 (also after a fatal error).
 int FetchDayQuote(FetchSession& session, StoreWriter& writer, const Clock& clock,

@@ -30,8 +30,9 @@ std::string UnreachableReason(const std::string& error) {
 
 std::optional<std::vector<std::string>> FetchLines(FetchSession& session, const std::string& url) {
     for (int attempt = 0;; ++attempt) {
-        HttpResult result = session.http.Get(url);
+        HttpResult result = session.ahead ? session.ahead->Get(url) : session.http.Get(url);
         if (result.ok) return std::move(result.lines);
+        if (result.abandoned) return std::nullopt;
         // Nothing took the first connection: no service is there to wait
         // for, and the retries would only add their growing pauses (eleven
         // seconds with the defaults) before the same message.

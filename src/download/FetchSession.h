@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "download/RequestsAhead.h"
 #include "platform/HttpClient.h"
 #include "platform/Prompt.h"
 
@@ -24,6 +25,8 @@ struct FetchSession {
     // says so.
     bool providerUnreachable = false;
     std::string unreachableReason{};
+    // A run's requests asked ahead: when set, requests go through it.
+    RequestsAhead* ahead = nullptr;
 };
 
 // True for the error texts of time-outs, resets, invalid answers and
@@ -35,7 +38,8 @@ bool IsTransientError(const std::string& errorText);
 // "Corvane Error Message", sets the stop flag and gives no value. A first try
 // that cannot connect at all (refused, no route) is fatal at once: no service
 // is there to wait for. After a time-out or a reset the same failure is the
-// service going away or restarting, and is retried within the bound.
+// service going away or restarting, and is retried within the bound. A
+// request abandoned by a cancel gives no value and says nothing.
 std::optional<std::vector<std::string>> FetchLines(FetchSession& session, const std::string& url);
 
 }  // namespace corvane

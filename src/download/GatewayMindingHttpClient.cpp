@@ -27,4 +27,10 @@ HttpResult GatewayMindingHttpClient::Get(const std::string& url) {
     return refusal_.empty() ? result : Refused(refusal_);
 }
 
+std::optional<RequestId> GatewayMindingHttpClient::Start(const std::string& url) {
+    const bool toGateway = port_ && LoopbackPort(ServiceOf(url)) == port_;
+    if (toGateway && !refusal_.empty()) return std::nullopt;
+    return inner_.Start(url);
+}
+
 }  // namespace corvane

@@ -33,6 +33,13 @@ public:
         refusal_.clear();
     }
     HttpResult Get(const std::string& url) override;
+    // Started requests pass through while the gateway may be used; one that
+    // finds nothing listening is asked again with Get, which brings it up.
+    std::optional<RequestId> Start(const std::string& url) override;
+    HttpResult Await(RequestId id, const std::function<bool()>& waiting) override {
+        return inner_.Await(id, waiting);
+    }
+    void Abandon(RequestId id) override { inner_.Abandon(id); }
 
 private:
     HttpClient& inner_;

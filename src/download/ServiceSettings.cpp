@@ -1,5 +1,7 @@
 #include "download/ServiceSettings.h"
 
+#include <algorithm>
+
 #include "download/HistorySource.h"
 #include "platform/CalendarDate.h"
 
@@ -49,6 +51,17 @@ std::string LoadMakerUrl(const SettingsStore& settings) {
 ServiceUrls AllServicesAt(const std::string& baseUrl) {
     const std::string url = WithoutTrailingSlash(baseUrl);
     return ServiceUrls{url, url, url};
+}
+
+int LoadRequestsInFlight(const SettingsStore& settings) {
+    const int requests =
+        settings.ReadInt(kServicesSection, "RequestsInFlight", kDefaultRequestsInFlight);
+    return std::clamp(requests, 1, kMaxRequestsInFlight);
+}
+
+void SaveRequestsInFlight(SettingsStore& settings, int requests) {
+    settings.WriteInt(kServicesSection, "RequestsInFlight",
+                      std::clamp(requests, 1, kMaxRequestsInFlight));
 }
 
 DataSourceChoice LoadDataSource(const SettingsStore& settings) {

@@ -33,6 +33,13 @@ DataSourceChoice LoadDataSource(const SettingsStore& settings);
 // Writes "Source" and the history, quote and forex URLs the choice stands for.
 void SaveDataSource(SettingsStore& settings, const DataSourceChoice& choice);
 
+// How many requests a download run keeps in flight ("Services",
+// "RequestsInFlight"): 4 by default, held between 1 (one at a time) and 16.
+inline constexpr int kDefaultRequestsInFlight = 4;
+inline constexpr int kMaxRequestsInFlight = 16;
+int LoadRequestsInFlight(const SettingsStore& settings);
+void SaveRequestsInFlight(SettingsStore& settings, int requests);
+
 // Asks the history service at `historyUrl` for a month of MSFT's daily bars
 // ending `today` (YYYYMMDD) and says, in a sentence, what came back.
 std::string TestHistoryService(HttpClient& http, const std::string& historyUrl, std::int32_t today);

@@ -57,45 +57,13 @@ std::string NoProxyHosts() {
     return hosts;
 }
 
-}  // namespace
+// How long one turn of a wait for started requests sleeps at most before the
+// caller's window is looked after again.
+constexpr int kTurnMs = 20;
 
-CurlHttpClient::CurlHttpClient(bool reuseConnections, long timeoutSeconds)
-    : reuseConnections_(reuseConnections),
-      timeoutSeconds_(timeoutSeconds),
-      noProxyHosts_(NoProxyHosts()) {
-    static CurlGlobal global;
-    handle_ = curl_easy_init();
-}
-
-CurlHttpClient::~CurlHttpClient() {
-    curl_easy_cleanup(static_cast<CURL*>(handle_));
-}
-
-HttpResult CurlHttpClient::Get(const std::string& url) {
+// The answer of a finished transfer, as the caller is to see it.
+HttpResult Outcome(CURL* curl, CURLcode code, const std::string& body, const char* detail) {
     HttpResult result;
-    CURL* curl = static_cast<CURL*>(handle_);
-    if (curl == nullptr) {
-        result.error = "The HTTP client could not be started.";
-        return result;
-    }
-    std::string body;
-    char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "MySession");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds_);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxyHosts_.c_str());
-    if (!reuseConnections_) {
-        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-    }
-    const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK) {
         result.error = ErrorText(code, detail);
         result.couldNotConnect = code == CURLE_COULDNT_CONNECT;
@@ -114,6 +82,124 @@ HttpResult CurlHttpClient::Get(const std::string& url) {
     result.ok = true;
     result.lines = SplitLines(body);
     return result;
+}
+
+}  // namespace
+
+struct CurlHttpClient::Transfer {
+    CURL* easy = curl_easy_init();
+    std::string body;
+    char detail[CURL_ERROR_SIZE] = {};
+    bool done = false;
+    CURLcode code = CURLE_OK;
+    ~Transfer() { curl_easy_cleanup(easy); }
+};
+
+CurlHttpClient::CurlHttpClient(bool reuseConnections, long timeoutSeconds)
+    : reuseConnections_(reuseConnections),
+      timeoutSeconds_(timeoutSeconds),
+      noProxyHosts_(NoProxyHosts()) {
+    static CurlGlobal global;
+    handle_ = curl_easy_init();
+    multi_ = nullptr;
+}
+
+CurlHttpClient::~CurlHttpClient() {
+    while (!transfers_.empty()) Abandon(transfers_.begin()->first);
+    if (multi_ != nullptr) curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
+void CurlHttpClient::Configure(void* handle, const std::string& url, std::string& body,
+                               char* detail) const {
+    CURL* curl = static_cast<CURL*>(handle);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "MySession");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds_);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxyHosts_.c_str());
+    if (!reuseConnections_) {
+        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    }
+}
+
+HttpResult CurlHttpClient::Get(const std::string& url) {
+    CURL* curl = static_cast<CURL*>(handle_);
+    if (curl == nullptr) {
+        HttpResult result;
+        result.error = "The HTTP client could not be started.";
+        return result;
+    }
+    std::string body;
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_reset(curl);
+    Configure(curl, url, body, detail);
+    const CURLcode code = curl_easy_perform(curl);
+    return Outcome(curl, code, body, detail);
+}
+
+std::optional<RequestId> CurlHttpClient::Start(const std::string& url) {
+    if (multi_ == nullptr) multi_ = curl_multi_init();
+    auto transfer = std::make_unique<Transfer>();
+    if (multi_ == nullptr || transfer->easy == nullptr) return std::nullopt;
+    Configure(transfer->easy, url, transfer->body, transfer->detail);
+    if (curl_multi_add_handle(static_cast<CURLM*>(multi_), transfer->easy) != CURLM_OK)
+        return std::nullopt;
+    const RequestId id = nextId_++;
+    transfers_.emplace(id, std::move(transfer));
+    return id;
+}
+
+HttpResult CurlHttpClient::Await(RequestId id, const std::function<bool()>& waiting) {
+    const auto found = transfers_.find(id);
+    if (found == transfers_.end()) return HttpClient::Await(id, waiting);
+    Transfer& transfer = *found->second;
+    CURLM* multi = static_cast<CURLM*>(multi_);
+    for (;;) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        TakeFinished();
+        if (transfer.done) break;
+        curl_multi_poll(multi, nullptr, 0, kTurnMs, nullptr);
+        if (!waiting()) {
+            Abandon(id);
+            return AbandonedResult();
+        }
+    }
+    HttpResult result = Outcome(transfer.easy, transfer.code, transfer.body, transfer.detail);
+    transfers_.erase(found);
+    return result;
+}
+
+// Marks the transfers curl has finished and takes them out of the multi
+// handle, so that they use no connection while their answers wait.
+void CurlHttpClient::TakeFinished() {
+    CURLM* multi = static_cast<CURLM*>(multi_);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        for (auto& [id, transfer] : transfers_) {
+            if (transfer->easy != message->easy_handle) continue;
+            transfer->done = true;
+            transfer->code = message->data.result;
+            curl_multi_remove_handle(multi, transfer->easy);
+            break;
+        }
+    }
+}
+
+void CurlHttpClient::Abandon(RequestId id) {
+    const auto found = transfers_.find(id);
+    if (found == transfers_.end()) return;
+    if (!found->second->done)
+        curl_multi_remove_handle(static_cast<CURLM*>(multi_), found->second->easy);
+    transfers_.erase(found);
 }
 
 }  // namespace corvane

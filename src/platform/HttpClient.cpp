@@ -2,6 +2,20 @@
 
 namespace corvane {
 
+HttpResult AbandonedResult() {
+    HttpResult result;
+    result.abandoned = true;
+    result.error = "The request was cancelled.";
+    return result;
+}
+
+// A client that starts nothing has nothing to await.
+HttpResult HttpClient::Await(RequestId, const std::function<bool()>&) {
+    HttpResult result;
+    result.error = "No such request.";
+    return result;
+}
+
 std::vector<std::string> SplitLines(const std::string& body) {
     std::vector<std::string> lines;
     std::size_t start = 0;

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::FloatEq;
+using ::testing::HasSubstr;
 using ::testing::Pair;
 
 class CancellingProgress : public Progress {
@@ -56,15 +57,17 @@ protected:
     }
 
     IndexOutcome Calculate(const std::vector<std::string>& symbols, IndexType type,
-                           const std::string& quoteUrl = "http://127.0.0.1:9") {
+                           const std::string& quoteUrl = "http://127.0.0.1:9",
+                           int requestsInFlight = 1) {
         std::vector<SelectionRow> rows;
         for (const auto& symbol : symbols) rows.push_back({symbol, 20050301, 20050310});
         CurlHttpClient http;
         FetchSession session{http, prompt_};
         session.retryPauseMs = 1;
         NullEventPump events;
-        return CalculateIndex({dir_.Path(), ReadIndexSelection(rows), type, quoteUrl}, session,
-                              clock_, events, progress_);
+        return CalculateIndex(
+            {dir_.Path(), ReadIndexSelection(rows), type, quoteUrl, requestsInFlight}, session,
+            clock_, events, progress_);
     }
 
     std::vector<std::pair<std::int32_t, float>> Series(const std::string& symbol) {
@@ -124,6 +127,36 @@ TEST_F(GroupIndexTest, CapitalizationWeightsWithAZeroAnswer) {
     EXPECT_EQ(prompt_.shown[0].text,
               "No capitalization could be had for 1 of 2 securities (B): they were weighted as "
               "in the equal-weighted index.");
+}
+
+// The capitalizations asked four at a time weigh as those asked one by one,
+// a security without an answer among them.
+TEST_F(GroupIndexTest, CapitalizationsAskedAheadWeighAsThoseAskedOneByOne) {
+    TempDir data;
+    {
+        std::ofstream shares(data / "shares.csv");
+        for (int i = 0; i < 12; ++i)
+            if (i != 5) shares << "S" << i << "," << (i + 1) * 1000000 << "\n";
+    }
+    GatewayProcess gateway(data.Path(), {"--delay-ms", "20"});
+    std::vector<std::string> symbols;
+    for (int i = 0; i < 12; ++i) {
+        symbols.push_back("S" + std::to_string(i));
+        Add(symbols.back(), {{1050302, 10.0f + i}, {1050303, 20.0f - i}});
+    }
+    std::vector<std::vector<std::pair<std::int32_t, float>>> series;
+    std::vector<std::vector<std::string>> told;
+    for (const int inFlight : {1, 4}) {
+        prompt_.shown.clear();
+        ASSERT_EQ(Calculate(symbols, IndexType::Capitalization, gateway.BaseUrl(), inFlight),
+                  IndexOutcome::Written);
+        series.push_back(Series("#CAP_INDEX"));
+        told.push_back(prompt_.Texts());
+    }
+    ASSERT_EQ(series[0].size(), 2u);
+    EXPECT_EQ(series[1], series[0]);
+    EXPECT_EQ(told[1], told[0]);
+    EXPECT_THAT(told[0], ElementsAre(HasSubstr("for 1 of 12 securities (S5)")));
 }
 
 TEST_F(GroupIndexTest, UnreachableCapitalizationIsShownOnceAndTheIndexGoesOn) {

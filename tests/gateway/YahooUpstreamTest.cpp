@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "gateway/YahooChart.h"
 #include "platform/CurlHttpClient.h"
@@ -247,6 +250,99 @@ TEST_F(YahooUpstreamTest, UnknownSymbolAndRateLimits) {
     const HttpResult refused = Get("/table.csv?s=BUSY&a=00&b=02&c=2021&d=00&e=02&f=2021&g=d");
     EXPECT_FALSE(refused.ok);
     EXPECT_THAT(refused.error, HasSubstr("Too Many Requests"));
+}
+
+// A provider that answers after a quarter of a second and refuses more than
+// six requests at once with 429 and a Retry-After of one second.
+class CrowdedProvider {
+public:
+    CrowdedProvider() : body_(Recorded("chart-QQQ-2020-01-01-to-2020-01-03.json").dump()) {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+        server_.Get(R"(/v8/finance/chart/(.+))",
+                    [this](const httplib::Request&, httplib::Response& response) {
+                        {
+                            const std::lock_guard lock(mutex_);
+                            arrivals.push_back(std::chrono::steady_clock::now());
+                        }
+                        const int now = ++inFlight_;
+                        int most = mostAtOnce.load();
+                        while (now > most && !mostAtOnce.compare_exchange_weak(most, now)) {
+                        }
+                        if (now > 6) {
+                            if (++refused == 1) firstRefusal = std::chrono::steady_clock::now();
+                            response.status = 429;
+                            response.set_header("Retry-After", "1");
+                            response.set_content("Too Many Requests", "text/plain");
+                        } else {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                            response.set_content(body_, "application/json");
+                        }
+                        --inFlight_;
+                    });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~CrowdedProvider() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+    std::atomic<int> mostAtOnce{0};
+    std::atomic<int> refused{0};
+    std::chrono::steady_clock::time_point firstRefusal;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+
+private:
+    std::mutex mutex_;
+    std::string body_;
+    std::atomic<int> inFlight_{0};
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// Thirty-two clients at once, each asking another symbol: the gateway's bound
+// keeps the provider within what it takes, and a bound past it meets
+// refusals that hold every request back and are asked again, never failed.
+TEST(UpstreamPaceTest, ABoundedPoolAndASharedPaceGetEveryAnswer) {
+    for (const char* inFlight : {"4", "16"}) {
+        SCOPED_TRACE(inFlight);
+        CrowdedProvider provider;
+        test::TempDir cache;
+        test::GatewayProcess gateway(
+            test::DemoDataDir(),
+            {"--upstream", "yahoo", "--upstream-url", provider.Url(), "--cache-dir",
+             cache.Path().string(), "--today", "20250301", "--upstream-in-flight", inFlight,
+             "--upstream-backoff-ms", "1000", "--upstream-retries", "4"});
+        std::vector<HttpResult> answers(32);
+        std::vector<std::thread> clients;
+        for (std::size_t i = 0; i < answers.size(); ++i)
+            clients.emplace_back([&, i] {
+                CurlHttpClient http;
+                answers[i] = http.Get(gateway.BaseUrl() + "/table.csv?s=S" + std::to_string(i) +
+                                      "&a=00&b=02&c=2020&d=00&e=02&f=2020&g=d");
+            });
+        for (std::thread& client : clients) client.join();
+        for (const HttpResult& answer : answers) {
+            EXPECT_TRUE(answer.ok) << answer.error;
+            ASSERT_EQ(answer.lines.size(), 2u);
+            EXPECT_THAT(answer.lines[1], HasSubstr("2020-01-02,"));
+        }
+        if (std::string(inFlight) == "4") {
+            EXPECT_LE(provider.mostAtOnce, 4);
+            EXPECT_EQ(provider.refused, 0);
+        } else {
+            ASSERT_GT(provider.refused, 0);
+            // The refusal's second holds back every request, those already
+            // sent at the same moment aside.
+            for (const auto& arrival : provider.arrivals) {
+                const auto after = arrival - provider.firstRefusal;
+                EXPECT_FALSE(after > std::chrono::milliseconds(100) &&
+                             after < std::chrono::milliseconds(900));
+            }
+        }
+    }
 }
 
 // The head of an answer as it crossed the wire: httplib's client decodes a

@@ -17,9 +17,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code error;
     // Tests make files read-only; give write permission back so removal works.
+    // A link is left as it is: its target may be anything, even a source file.
     for (auto& entry : std::filesystem::recursive_directory_iterator(path_, error))
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, error);
+        if (!entry.is_symlink(error))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, error);
     std::filesystem::remove_all(path_, error);
 }
 

@@ -81,7 +81,8 @@ void DlgIndex::OnCalculate() {
     IndexOutcome outcome;
     {
         const WaitCursor wait;
-        outcome = CalculateIndex({context_.directory, selection_, Type(), services_.quoteUrl},
+        outcome = CalculateIndex({context_.directory, selection_, Type(), services_.quoteUrl,
+                                  services_.requestsInFlight},
                                  session, context_.clock, context_.pump, progress.AsProgress());
     }
     progress.CloseProgressWindow();

@@ -21,7 +21,8 @@ struct IndexServices {
     HttpClient& http;
     std::string quoteUrl;  // answers /d/quotes.csv?f=f6
     std::function<void()> playDownloadSignal;
-    int retryPauseMs = 200;  // between tries of a transient failure
+    int retryPauseMs = 200;    // between tries of a transient failure
+    int requestsInFlight = 1;  // capitalization requests asked at once
 };
 
 // "Index": combines the closes of the selected securities into one daily

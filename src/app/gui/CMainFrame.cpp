@@ -562,7 +562,8 @@ DownloadContext CMainFrame::MakeDownloadContext() {
                            services_.services,
                            services_.reportPath,
                            [this] { list_->ReloadSecurityList(); },
-                           [this](const QString& topic) { OpenHelpTopic(topic); }};
+                           [this](const QString& topic) { OpenHelpTopic(topic); },
+                           LoadRequestsInFlight(services_.store)};
 }
 
 void CMainFrame::OnDownload() {
@@ -663,10 +664,9 @@ void CMainFrame::OnMarketBreadth() {
 }
 
 void CMainFrame::OnIndex() {
-    DlgIndex dialog(
-        MakeAnalyticsContext(),
-        IndexServices{services_.http, services_.services.quote, services_.playDownloadSignal},
-        this);
+    IndexServices services{services_.http, services_.services.quote, services_.playDownloadSignal};
+    services.requestsInFlight = LoadRequestsInFlight(services_.store);
+    DlgIndex dialog(MakeAnalyticsContext(), std::move(services), this);
     dialog.exec();
 }
 
@@ -804,6 +804,7 @@ bool CMainFrame::FireTask(std::size_t slot) {
     const ScheduleTask task = settings_.tasks[slot];
     ProgressWnd window(services_.store, this);
     ScheduledRunProgress progress(window);
+    downloader_->SetRequestsInFlight(LoadRequestsInFlight(services_.store));
     const TaskRunOutcome outcome =
         RunScheduledTask(*downloader_, task, doc_.GetClock().Now(), progress, doc_.GetPrompt(),
                          services_.reportPath);

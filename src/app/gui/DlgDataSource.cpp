@@ -1,11 +1,13 @@
 #include "app/gui/DlgDataSource.h"
 
 #include <QButtonGroup>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "ui/gui/WaitCursor.h"
@@ -41,7 +43,8 @@ DlgDataSource::DlgDataSource(SheetServices services, QWidget* parent)
       source_(new QButtonGroup(this)),
       ownUrl_(new QLineEdit(this)),
       test_(new QPushButton(QStringLiteral("Test"), this)),
-      testResult_(new QLabel(this)) {
+      testResult_(new QLabel(this)),
+      requestsInFlight_(new QSpinBox(this)) {
     setObjectName(QStringLiteral("dlgDataSource"));
     ownUrl_->setObjectName(QStringLiteral("ownUrl"));
     ownUrl_->setPlaceholderText(QStringLiteral("http://quotes.example.com:8470"));
@@ -63,8 +66,17 @@ DlgDataSource::DlgDataSource(SheetServices services, QWidget* parent)
         boxLayout->addWidget(explanation);
         if (text.source == DataSource::Own) boxLayout->addWidget(ownUrl_);
     }
+    requestsInFlight_->setObjectName(QStringLiteral("requestsInFlight"));
+    requestsInFlight_->setRange(1, kMaxRequestsInFlight);
+    requestsInFlight_->setValue(LoadRequestsInFlight(services_.store));
+    requestsInFlight_->setToolTip(
+        QStringLiteral("How many securities a download asks the service for at once; 1 asks "
+                       "for one at a time."));
+    auto* pace = new QFormLayout;
+    pace->addRow(QStringLiteral("Requests in flight"), requestsInFlight_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
+    layout->addLayout(pace);
     layout->addWidget(test_, 0, Qt::AlignLeft);
     layout->addWidget(testResult_);
     layout->addStretch(1);
@@ -79,6 +91,7 @@ DlgDataSource::DlgDataSource(SheetServices services, QWidget* parent)
         Q_EMIT Changed();
     });
     connect(ownUrl_, &QLineEdit::textEdited, this, [this] { Q_EMIT Changed(); });
+    connect(requestsInFlight_, &QSpinBox::valueChanged, this, [this] { Q_EMIT Changed(); });
     connect(test_, &QPushButton::clicked, this, [this] { OnTest(); });
 }
 
@@ -92,6 +105,8 @@ void DlgDataSource::UpdateEnabling() {
 }
 
 void DlgDataSource::Apply() {
+    if (requestsInFlight_->value() != LoadRequestsInFlight(services_.store))
+        SaveRequestsInFlight(services_.store, requestsInFlight_->value());
     DataSourceChoice choice = Choice();
     // An own service without an address keeps the source there was.
     if (choice.source == DataSource::Own && choice.ownUrl.empty()) return;

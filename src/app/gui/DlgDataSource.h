@@ -9,12 +9,13 @@ class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace corvane {
 
 // The settings sheet's Data Source page: live quotes, the demo history or
 // the user's own service, and a Test that asks the chosen source for one
-// known symbol.
+// known symbol; and how many requests a download keeps in flight.
 class DlgDataSource : public QWidget {
     Q_OBJECT
 
@@ -37,6 +38,7 @@ private:
     QLineEdit* ownUrl_;
     QPushButton* test_;
     QLabel* testResult_;
+    QSpinBox* requestsInFlight_;
 };
 
 }  // namespace corvane

@@ -125,6 +125,7 @@ DlgDownloadHistQuotes::DlgDownloadHistQuotes(DownloadContext context, const std:
     downloader_ =
         std::make_unique<CDownloader>(context_.http, context_.prompt, context_.clock, context_.pump,
                                       context_.services, context_.reportPath);
+    downloader_->SetRequestsInFlight(context_.requestsInFlight);
     progress_ = std::make_unique<BarProgress>(*bar_, *status_);
     downloader_->SetDisplay(RunDisplay{
         [this](const std::string& symbol) { status_->setText(QString::fromLatin1(symbol)); },

@@ -27,6 +27,7 @@ struct DownloadContext {
     std::filesystem::path reportPath;
     std::function<void()> reloadSecurityList;
     std::function<void(const QString& topic)> openHelp;
+    int requestsInFlight = 1;  // of the run, from the Data Source page
 };
 
 // "Download Historical Quotes": runs a download of the typed symbols, or of

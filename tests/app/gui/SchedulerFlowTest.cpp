@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -346,7 +347,8 @@ TEST_F(SchedulerFlowTest, TheSchedulerCommandOpensItsPageAndOkStoresEveryPage) {
 }
 
 // A new user chooses where quotes come from without editing a file: a
-// service of their own, asked by Test, then the demo history.
+// service of their own, asked by Test, then the demo history and how many
+// requests a download keeps in flight.
 TEST_F(SchedulerFlowTest, TheDataSourcePageChoosesTestsAndAppliesASource) {
     Frame(dir_.Path());
     EXPECT_EQ(LoadDataSource(store_).source, DataSource::Live);
@@ -372,8 +374,16 @@ TEST_F(SchedulerFlowTest, TheDataSourcePageChoosesTestsAndAppliesASource) {
         sheet.Tabs().setCurrentIndex(SettingsSheet::kDataSourcePage);
         UserClick(Child<QRadioButton>(sheet, "demoSource"));
         EXPECT_FALSE(Child<QLineEdit>(sheet, "ownUrl").isEnabled());
+        QSpinBox& inFlight = Child<QSpinBox>(sheet, "requestsInFlight");
+        EXPECT_EQ(inFlight.value(), 4);
+        inFlight.setFocus();
+        QTest::keyClick(&inFlight, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&inFlight, QStringLiteral("99"));  // held at the most there is
+        EXPECT_EQ(inFlight.value(), 9);
+        QTest::keyClick(&inFlight, Qt::Key_Down);
         UserClick(Child<QPushButton>(sheet, "okButton"));
     });
+    EXPECT_EQ(store_.ReadInt(kServicesSection, "RequestsInFlight", 0), 8);
     EXPECT_EQ(LoadDataSource(store_).source, DataSource::Demo);
     EXPECT_EQ(LoadServiceUrls(store_).history, kDefaultServiceUrl);
     EXPECT_EQ(sourceChanges_, 2);

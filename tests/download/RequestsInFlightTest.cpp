@@ -1,0 +1,231 @@
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+
+#include "download/CDownloader.h"
+#include "platform/CurlHttpClient.h"
+#include "store/StoreReader.h"
+#include "store/StoreWriter.h"
+#include "support/FixedClock.h"
+#include "support/GatewayProcess.h"
+#include "support/RecordingPrompt.h"
+#include "support/TempDir.h"
+
+namespace corvane::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Thursday 7 November 2013, the last day of the demo history.
+constexpr LocalDateTime kThursday{2013, 11, 7, 18, 0, 0, 4};
+
+// Real HTTP, counting the requests started to run beside others.
+class CountingHttpClient : public CurlHttpClient {
+public:
+    std::optional<RequestId> Start(const std::string& url) override {
+        ++started;
+        return CurlHttpClient::Start(url);
+    }
+    int started = 0;
+};
+
+class NoPump : public EventPump {
+public:
+    bool PumpMessages() override { return false; }
+};
+
+// A window whose cancel is pressed once `pressed` is set.
+class CancellingWindow : public Progress {
+public:
+    void SetRange(int) override {}
+    void SetPosition(int) override {}
+    void SetText(const std::string&) override {}
+    bool IsCancelled() override { return pressed; }
+    bool pressed = false;
+};
+
+std::map<std::string, std::vector<std::uint8_t>> FilesOf(const std::filesystem::path& dir) {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& item : std::filesystem::directory_iterator(dir))
+        files[item.path().filename().string()] = ReadBytes(item.path());
+    return files;
+}
+
+// The gateway's history of many symbols: each demo file linked under several
+// names, dotted ones (asked page by page) keeping their market.
+class ManySymbols {
+public:
+    explicit ManySymbols(int count) {
+        std::vector<std::filesystem::path> sources;
+        for (const auto& item : std::filesystem::directory_iterator(DemoDataDir()))
+            if (item.path().extension() == ".csv" && item.path().stem() != "EURGBP")
+                sources.push_back(item.path());
+        std::sort(sources.begin(), sources.end());
+        std::filesystem::copy_file(DemoDataDir() / "EURGBP.csv", data_.Path() / "EURGBP.csv");
+        for (int i = 0; i < count; ++i) {
+            const auto& source = sources[static_cast<std::size_t>(i) % sources.size()];
+            const std::string stem = source.stem().string();
+            const std::size_t dot = stem.find('.');
+            // Some long histories dotted too, so that they come in several pages.
+            const std::string market =
+                dot != std::string::npos ? stem.substr(dot) : (i % 7 == 0 ? ".N" : "");
+            const std::string name = "S" + std::to_string(i) + market;
+            std::filesystem::create_symlink(source, data_.Path() / (name + ".csv"));
+            stored.push_back(name);
+        }
+    }
+    const std::filesystem::path& Path() const { return data_.Path(); }
+    std::vector<std::string> stored;  // the symbols the gateway knows
+
+private:
+    TempDir data_;
+};
+
+class RequestsInFlightTest : public ::testing::Test {
+protected:
+    struct Outcome {
+        std::map<std::string, std::vector<std::uint8_t>> files;
+        std::vector<std::uint8_t> report;
+        int started = 0;  // requests that went out beside others
+        std::vector<std::string> messages;
+        Result result = Result::Ok;
+    };
+
+    // One directory per run, made alike: the securities of `symbols`, those
+    void MakeDirectory(const std::filesystem::path& dir, const std::vector<std::string>& symbols) {
+        StoreWriter writer(prompt_, clock_);
+        ASSERT_EQ(writer.CreateDirectory(dir), Result::Ok);
+        writer.Close();
+        ASSERT_EQ(writer.Open(dir), Result::Ok);
+        for (const std::string& symbol : symbols)
+            ASSERT_EQ(writer.AddSecurity(symbol, symbol, 'D'), Result::Ok);
+        writer.Close();
+    }
+
+    Outcome Run(int inFlight, const std::filesystem::path& dir, const std::string& list,
+                std::int32_t start, std::int32_t end, const std::vector<std::string>& flags) {
+        GatewayProcess gateway(symbols_.Path(), flags);
+        const std::string url = gateway.BaseUrl();
+        RecordingPrompt prompt;
+        CDownloader downloader(http_, prompt, clock_, pump_, {url, url, url}, dir / "report.txt");
+        downloader.SetRetryPause(5);
+        downloader.SetRequestsInFlight(inFlight);
+        downloader.SetDirectory(dir);
+        NullProgress progress;
+        http_.started = 0;
+        Outcome outcome;
+        outcome.result = downloader.RunDownload(list, start, end, Periodicity::Daily, progress);
+        outcome.files = FilesOf(dir);
+        outcome.report = ReadBytes(dir / "report.txt");
+        // Said of each run's own directory: the same words once it is named alike.
+        for (std::string text : prompt.Texts()) {
+            const std::size_t at = text.find(dir.string());
+            if (at != std::string::npos) text.replace(at, dir.string().size(), "DIR");
+            outcome.messages.push_back(text);
+        }
+        outcome.started = http_.started;
+        return outcome;
+    }
+
+    ManySymbols symbols_{280};
+    TempDir dirs_[2];
+    RecordingPrompt prompt_;
+    FixedClock clock_{kThursday};
+    CountingHttpClient http_;
+    NoPump pump_;
+};
+
+// A few hundred securities: rebuilds and updates, paged histories, adjusted
+// prices that rebuild after the update, currency pairs, symbols the service
+// rejects, one listed twice (its second request depends on the first's
+// write), the day quote, and transient failures at the start that are retried.
+TEST_F(RequestsInFlightTest, FourInFlightStoreAndReportWhatOneAtATimeDoes) {
+    std::vector<std::string> securities = symbols_.stored;
+    for (const char* extra : {"FX$EURGBP", "EU$EURGBP", "FX$EURUSD", "NOSUCH1", "NOSUCH2.MI"})
+        securities.push_back(extra);
+    std::string half, list;
+    for (std::size_t i = 0; i < securities.size(); ++i) {
+        if (i % 2 == 0) half += securities[i] + " ";
+        list += securities[i] + " ";
+        if (i == 40) list += "  " + securities[3] + " ";  // an empty symbol, and one again
+    }
+    list += "NOTSTORED";
+    std::vector<Outcome> outcomes;
+    for (int run = 0; run < 2; ++run) {
+        MakeDirectory(dirs_[run].Path(), securities);
+        // Half of them hold history up to April 2010, stored one at a time.
+        (void)Run(1, dirs_[run].Path(), half, 20091201, 20100430, {});
+        outcomes.push_back(Run(run == 0 ? 1 : 4, dirs_[run].Path(), list, 20091201, 20131107,
+                               {"--today", "20131107", "--fail-first", "6"}));
+    }
+    EXPECT_EQ(outcomes[0].started, 0);
+    EXPECT_GT(outcomes[1].started, 250);
+    EXPECT_EQ(outcomes[0].result, Result::Failed);  // NOTSTORED is not in the directory
+    EXPECT_EQ(outcomes[1].result, outcomes[0].result);
+    EXPECT_EQ(outcomes[1].messages, outcomes[0].messages);
+    EXPECT_EQ(outcomes[1].report, outcomes[0].report);
+    ASSERT_EQ(outcomes[1].files.size(), outcomes[0].files.size());
+    for (const auto& [name, bytes] : outcomes[0].files) {
+        if (name == "report.txt") continue;
+        EXPECT_TRUE(outcomes[1].files[name] == bytes) << name;
+    }
+    const std::string report(outcomes[0].report.begin(), outcomes[0].report.end());
+    for (const char* line : {"\nS1,", ".N,", "\nFX$EURGBP,", "\nNOSUCH1,-1", "\nFX$EURUSD,"})
+        EXPECT_NE(report.find(line), std::string::npos) << line;
+}
+
+// The scheduled window's cancel, pressed while requests are in flight, ends
+// the wait at once: the security in hand keeps what it has written, the
+// requests asked ahead are dropped, and the securities after it are left as
+// they were.
+TEST_F(RequestsInFlightTest, CancelEndsTheRequestsInFlightAndKeepsWhatIsWritten) {
+    constexpr int kDelayMs = 1000;
+    // Pressed as the first security is taken, before any answer; and as
+    // the third is, its history in hand and its day quote still on its way.
+    for (const std::size_t pressedAt : {1u, 3u}) {
+        SCOPED_TRACE(pressedAt);
+        std::string list;
+        for (int i = 1; i < 60; ++i) list += symbols_.stored[static_cast<std::size_t>(i)] + " ";
+        const std::filesystem::path dir = dirs_[pressedAt == 1 ? 0 : 1].Path();
+        MakeDirectory(dir, symbols_.stored);
+        GatewayProcess gateway(symbols_.Path(),
+                               {"--today", "20131107", "--delay-ms", std::to_string(kDelayMs)});
+        const std::string url = gateway.BaseUrl();
+        RecordingPrompt prompt;
+        CDownloader downloader(http_, prompt, clock_, pump_, {url, url, url}, dir / "report.txt");
+        downloader.SetRequestsInFlight(4);
+        CancellingWindow window;
+        const std::string pressing = symbols_.stored[pressedAt];
+        std::chrono::steady_clock::time_point pressed;
+        downloader.SetDisplay({[&](const std::string& symbol) {
+                                   if (symbol != pressing) return;
+                                   window.pressed = true;
+                                   pressed = std::chrono::steady_clock::now();
+                               },
+                               nullptr, nullptr});
+        ASSERT_EQ(downloader.RunScheduledDownload(dir, list, 20091201, 20131107, Periodicity::Daily,
+                                                  window),
+                  Result::Ok);
+        EXPECT_LT(std::chrono::steady_clock::now() - pressed,
+                  std::chrono::milliseconds(kDelayMs / 2));
+        EXPECT_THAT(prompt.Texts(), ElementsAre("Download is cancelled"));
+        std::ifstream in(dir / "report.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), pressedAt + 1);  // the date, and a line up to the one in hand
+        for (std::size_t i = 1; i < pressedAt; ++i) EXPECT_NE(lines[i], symbols_.stored[i] + ",0");
+        StoreReader reader(prompt_);
+        ASSERT_EQ(reader.Open(dir), Result::Ok);
+        for (std::size_t i = 1; i < 60; ++i) {
+            ASSERT_EQ(reader.OpenPriceFileBySymbol(symbols_.stored[i]), Result::Ok);
+            EXPECT_EQ(reader.GetRemainingBars() == 0, i > pressedAt || pressedAt == 1)
+                << symbols_.stored[i];
+        }
+        reader.Close();
+    }
+}
+
+}  // namespace
+}  // namespace corvane::test
