@@ -1,5 +1,7 @@
 #include "gateway/UpstreamFetcher.h"
 
+#include <unistd.h>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -135,12 +137,17 @@ void UpstreamFetcher::KeepInCache(const std::filesystem::path& path,
                                   const std::string& body) const {
     std::error_code error;
     std::filesystem::create_directories(cacheDir_, error);
+    // Named by process and thread: gateways of one user may share the cache.
     const std::filesystem::path part =
-        path.string() + "." +
+        path.string() + "." + std::to_string(::getpid()) + "." +
         std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-    {
-        std::ofstream out(part, std::ios::binary);
-        if (!(out << body)) return;
+    std::ofstream out(part, std::ios::binary);
+    out << body;
+    out.close();
+    // A write cut short (a full disk) must never stand as a whole answer.
+    if (!out) {
+        std::filesystem::remove(part, error);
+        return;
     }
     std::filesystem::rename(part, path, error);
     if (error) std::filesystem::remove(part, error);

@@ -89,7 +89,8 @@ CDownloader::CDownloader(HttpClient& http, Prompt& prompt, const Clock& clock, E
       ahead_(http,
              [this] {
                  PumpMessages();
-                 return cancelWindow_ == nullptr || !cancelWindow_->IsCancelled();
+                 return cancelWindow_ == nullptr || rebuildingAdjusted_ ||
+                        !cancelWindow_->IsCancelled();
              }),
       session_{http, prompt},
       writer_(prompt, clock) {
@@ -285,9 +286,15 @@ int CDownloader::ProcessSecurity(RunState& run, const std::string& symbol) {
             DownloadSecurity(symbol, plan->from, run.end, run.periodicity, DownloadMode::Update);
         if (adjustedFlag_ == 0 || session_.stopFlag == 1) return result;
         adjustedFlag_ = 0;
-        // Adjusted prices change the whole stored history: rebuild all of it.
-        return DownloadSecurity(symbol, std::min(run.start, ToLongDate(entry->firstDate)), run.end,
-                                run.periodicity, DownloadMode::Overwrite);
+        // Adjusted prices change the whole stored history: rebuild all of it,
+        // cancelled or not, so that the bars just written never stand on
+        // unadjusted ones.
+        rebuildingAdjusted_ = true;
+        const int rebuilt =
+            DownloadSecurity(symbol, std::min(run.start, ToLongDate(entry->firstDate)), run.end,
+                             run.periodicity, DownloadMode::Overwrite);
+        rebuildingAdjusted_ = false;
+        return rebuilt;
     }
     if (ToLongDate(entry->lastDate) == run.end) return FetchQuoteOnly(*entry);
     return 0;

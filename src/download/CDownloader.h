@@ -128,6 +128,7 @@ private:
     const BatchTable* batch_ = nullptr;
     RunDisplay display_;
     int adjustedFlag_ = 0;
+    bool rebuildingAdjusted_ = false;  // the rebuild that adjusted prices call for runs
     int forexFlag_ = 0;
     bool storeFailed_ = false;    // some security of the run could not be stored
     bool symbolMissing_ = false;  // some symbol of the run is not in its directory

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "download/CDownloader.h"
@@ -26,9 +28,19 @@ class CountingHttpClient : public CurlHttpClient {
 public:
     std::optional<RequestId> Start(const std::string& url) override {
         ++started;
+        urls.push_back(url);
         return CurlHttpClient::Start(url);
     }
+    HttpResult Get(const std::string& url) override {
+        urls.push_back(url);
+        return CurlHttpClient::Get(url);
+    }
+    bool Asked(const std::string& part) const {
+        return std::any_of(urls.begin(), urls.end(),
+                           [&](const std::string& url) { return url.find(part) != url.npos; });
+    }
     int started = 0;
+    std::vector<std::string> urls;  // every request asked, in order
 };
 
 class NoPump : public EventPump {
@@ -36,14 +48,16 @@ public:
     bool PumpMessages() override { return false; }
 };
 
-// A window whose cancel is pressed once `pressed` is set.
+// A window whose cancel is pressed once `pressed` is set, or once `pressing`
+// says so.
 class CancellingWindow : public Progress {
 public:
     void SetRange(int) override {}
     void SetPosition(int) override {}
     void SetText(const std::string&) override {}
-    bool IsCancelled() override { return pressed; }
+    bool IsCancelled() override { return pressed || (pressing && pressing()); }
     bool pressed = false;
+    std::function<bool()> pressing;
 };
 
 std::map<std::string, std::vector<std::uint8_t>> FilesOf(const std::filesystem::path& dir) {
@@ -225,6 +239,57 @@ TEST_F(RequestsInFlightTest, CancelEndsTheRequestsInFlightAndKeepsWhatIsWritten)
         }
         reader.Close();
     }
+}
+
+// A cancel pressed while the rebuild that adjusted prices call for is on its
+// way does not stop it: the bars the update wrote never stand on unadjusted
+// ones.
+TEST_F(RequestsInFlightTest, CancelNeverStopsTheRebuildOfAdjustedPrices) {
+    const std::filesystem::path dir = dirs_[0].Path();
+    MakeDirectory(dir, {"SPY"});
+    // First SPY's history as it stood before its dividends: closes unadjusted.
+    TempDir unadjusted;
+    {
+        std::ifstream in(DemoDataDir() / "SPY.csv");
+        std::ofstream out(unadjusted / "SPY.csv");
+        for (std::string line; std::getline(in, line);) {
+            const std::size_t adjusted = line.rfind(',');
+            const std::size_t close = line.rfind(',', line.rfind(',', adjusted - 1) - 1);
+            const std::string closeText =
+                line.substr(close + 1, line.find(',', close + 1) - close - 1);
+            out << (line.starts_with("Date") ? line : line.substr(0, adjusted + 1) + closeText)
+                << '\n';
+        }
+    }
+    const auto download = [&](const std::filesystem::path& data, std::int32_t start,
+                              std::int32_t end, Progress& window) {
+        GatewayProcess gateway(data, {"--today", "20131107", "--delay-ms", "300"});
+        const std::string url = gateway.BaseUrl();
+        RecordingPrompt prompt;
+        CDownloader downloader(http_, prompt, clock_, pump_, {url, url, url}, dir / "report.txt");
+        downloader.SetRequestsInFlight(4);
+        // Long enough a list for the run to show its window, and heed its cancel;
+        // the later symbols are not in the directory, and are never reached.
+        std::string list = "SPY";
+        for (int i = 0; i < 50; ++i) list += " LATER" + std::to_string(i);
+        (void)downloader.RunScheduledDownload(dir, list, start, end, Periodicity::Daily, window);
+    };
+    CancellingWindow untouched;
+    download(unadjusted.Path(), 20100101, 20101231, untouched);
+    // Now the adjusted closes differ from the closes: the update of 2011 calls
+    // for a rebuild from the first stored day, 4 January 2010.
+    http_.urls.clear();
+    CancellingWindow window;
+    window.pressing = [&] { return http_.Asked("&a=00&b=04&c=2010&"); };
+    download(DemoDataDir(), 20110601, 20111230, window);
+    ASSERT_TRUE(http_.Asked("&a=00&b=04&c=2010&"));
+    StoreReader reader(prompt_);
+    ASSERT_EQ(reader.Open(dir), Result::Ok);
+    std::vector<PriceBar> bars;
+    ASSERT_EQ(reader.ReadBarsBySymbol("SPY", bars), Result::Ok);
+    reader.Close();
+    ASSERT_EQ(bars.size(), 504u);
+    EXPECT_NEAR(bars.front().close, 107.26, 1e-4);  // the adjusted close of 4 January 2010
 }
 
 }  // namespace
