@@ -130,4 +130,12 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, error);
 }
 
+ConversionOptions EveryFieldOneFile() {
+    ConversionOptions options = ConversionOptions::Defaults();
+    options.symbol = options.periodicity = options.openInterest = true;
+    options.singleFile = true;
+    options.BuildHeaderLine();
+    return options;
+}
+
 }  // namespace corvane::bench

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "export/ConversionOptions.h"
 #include "platform/Prompt.h"
 #include "store/PriceBar.h"
 
@@ -38,6 +39,10 @@ void WriteDataDirectory(const std::filesystem::path& directory, const std::strin
 // Every file of the folder read whole: the plain read of the same bytes that
 // a run over the directory reads. Returns the bytes read.
 std::uint64_t ReadEveryFile(const std::filesystem::path& directory);
+
+// Every field of every security into one file: the export the benchmarks
+// pair their work with.
+ConversionOptions EveryFieldOneFile();
 
 // One timing of `work`, in seconds.
 double Seconds(const std::function<void()>& work);

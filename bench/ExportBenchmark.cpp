@@ -43,14 +43,6 @@ Fixture& FixtureFor(int securities, int bars) {
     return *fixture;
 }
 
-ConversionOptions EveryFieldOneFile() {
-    ConversionOptions options = ConversionOptions::Defaults();
-    options.symbol = options.periodicity = options.openInterest = true;
-    options.singleFile = true;
-    options.BuildHeaderLine();
-    return options;
-}
-
 // Writing `bytes` to a file in 64 KiB blocks.
 double PlainWriteSeconds(const std::filesystem::path& path, std::uint64_t bytes) {
     const std::vector<char> block(1 << 16, 'x');
@@ -75,7 +67,7 @@ void BM_ConvertEveryFieldOneFile(benchmark::State& state) {
     double seconds = 0, plainRead = 0, plainWrite = 0;
     std::uint64_t written = 0;
     for (auto _ : state) {
-        ConversionOptions options = EveryFieldOneFile();
+        ConversionOptions options = bench::EveryFieldOneFile();
         AsciiConverter converter(prompt);
         int converted = 0;
         seconds += bench::Seconds([&] {

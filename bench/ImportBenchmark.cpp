@@ -69,14 +69,6 @@ TextFixture& FixtureFor(int securities, int days) {
     return *fixture;
 }
 
-ConversionOptions EveryFieldOneFile() {
-    ConversionOptions options = ConversionOptions::Defaults();
-    options.symbol = options.periodicity = options.openInterest = true;
-    options.singleFile = true;
-    options.BuildHeaderLine();
-    return options;
-}
-
 void BM_Import(benchmark::State& state) {
     const int securities = static_cast<int>(state.range(0));
     TextFixture& fixture = FixtureFor(securities, static_cast<int>(state.range(1)));
@@ -100,7 +92,7 @@ void BM_Import(benchmark::State& state) {
         state.PauseTiming();
         if (!summary.Complete() || static_cast<int>(summary.securities.size()) != securities)
             state.SkipWithError("not every security was imported");
-        ConversionOptions options = EveryFieldOneFile();
+        ConversionOptions options = bench::EveryFieldOneFile();
         AsciiConverter converter(prompt);
         exported += bench::Seconds(
             [&] { (void)converter.Convert(directory, fixture.symbols, out, options); });

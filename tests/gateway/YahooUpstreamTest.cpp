@@ -314,7 +314,9 @@ TEST(UpstreamPaceTest, ABoundedPoolAndASharedPaceGetEveryAnswer) {
             test::DemoDataDir(),
             {"--upstream", "yahoo", "--upstream-url", provider.Url(), "--cache-dir",
              cache.Path().string(), "--today", "20250301", "--upstream-in-flight", inFlight,
-             "--upstream-backoff-ms", "1000", "--upstream-retries", "4"});
+             // Sixteen at once meet a refusal in each of up to six rounds of
+             // six answers: retries enough for the last, however slow the machine.
+             "--upstream-backoff-ms", "1000", "--upstream-retries", "10"});
         std::vector<HttpResult> answers(32);
         std::vector<std::thread> clients;
         for (std::size_t i = 0; i < answers.size(); ++i)
