@@ -15,6 +15,9 @@
 namespace corvane {
 namespace {
 
+// Securities written in one group: their files reach the disk in one flush.
+constexpr std::size_t kSecuritiesPerGroup = 1000;
+
 // Why a security's rows cannot join its stored entry, if they cannot.
 std::string EntryRefusal(const SecurityRecord& entry, const SecurityRows& rows) {
     if (entry.layout.HasTime()) return "it is stored with a time of day (intraday)";
@@ -129,6 +132,9 @@ void AsciiImport::Write(StoreWriter& writer, const ImportBatch& batch,
                         const std::vector<std::vector<PriceBar>>& merged, ImportSummary& summary) {
     const auto& securities = batch.Securities();
     progress_.SetRange(static_cast<int>(securities.size()));
+    std::vector<std::size_t> pending;  // staged in the writer's group
+    // Without a group each security is its own change: slower, as safe.
+    (void)writer.BeginGroup();
     for (std::size_t i = 0; i < securities.size(); ++i) {
         const SecurityRows& rows = securities[i];
         SecurityOutcome& outcome = summary.securities[i];
@@ -139,23 +145,41 @@ void AsciiImport::Write(StoreWriter& writer, const ImportBatch& batch,
             break;
         }
         if (!outcome.refusal.empty()) continue;
-        Result result = Result::Ok;
-        if (outcome.created) {
-            result =
-                writer.AddSecurityWithBars(rows.symbol, rows.name.empty() ? rows.symbol : rows.name,
-                                           rows.periodicity, merged[i]);
-        } else if (writer.OpenPriceFileForWrite(rows.symbol, true) != Result::Ok) {
-            result = Result::Failed;
-        } else {
-            // A rebuild with a failed write is dropped whole; the old file stays.
-            result = writer.AppendBars(merged[i]);
-            if (writer.ClosePriceFile() != Result::Ok) result = Result::Failed;
-        }
-        if (result == Result::Ok)
-            outcome.written = true;
+        if (WriteSecurity(writer, rows, merged[i], outcome.created) == Result::Ok)
+            pending.push_back(i);
         else
             outcome.refusal = NotStoredText(rows.symbol, writer.LastFailure());
+        if (pending.size() == kSecuritiesPerGroup) {
+            Commit(writer, batch, pending, summary);
+            (void)writer.BeginGroup();
+        }
     }
+    Commit(writer, batch, pending, summary);
+}
+
+Result AsciiImport::WriteSecurity(StoreWriter& writer, const SecurityRows& rows,
+                                  const std::vector<PriceBar>& bars, bool created) {
+    if (created)
+        return writer.AddSecurityWithBars(rows.symbol, rows.name.empty() ? rows.symbol : rows.name,
+                                          rows.periodicity, bars);
+    if (writer.OpenPriceFileForWrite(rows.symbol, true) != Result::Ok) return Result::Failed;
+    // A rebuild with a failed write is dropped whole; the old file stays.
+    const Result written = writer.AppendBars(bars);
+    return writer.ClosePriceFile() == Result::Ok ? written : Result::Failed;
+}
+
+// The group's securities are written when it commits, or none of them.
+void AsciiImport::Commit(StoreWriter& writer, const ImportBatch& batch,
+                         std::vector<std::size_t>& pending, ImportSummary& summary) {
+    const bool committed = writer.CommitGroup() == Result::Ok;
+    for (const std::size_t i : pending) {
+        SecurityOutcome& outcome = summary.securities[i];
+        if (committed)
+            outcome.written = true;
+        else
+            outcome.refusal = NotStoredText(batch.Securities()[i].symbol, writer.LastFailure());
+    }
+    pending.clear();
 }
 
 }  // namespace corvane

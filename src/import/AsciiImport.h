@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Progress.h"
 #include "platform/Prompt.h"
+#include "store/Result.h"
 
 namespace corvane {
 
@@ -43,7 +44,8 @@ struct ImportSummary {
 // be read, rows of two periodicities, or one that would pass the store's
 // limits is refused whole and the others are written. A directory that does
 // not exist yet is created. Cancelling stops between securities: those
-// written stay, none is half-written.
+// written stay, none is half-written. Securities are written in groups that
+// reach the disk together, each security whole or not at all.
 class AsciiImport {
 public:
     AsciiImport(Prompt& prompt, const Clock& clock, Progress& progress)
@@ -60,8 +62,13 @@ private:
     // Merges each security with what is stored, refusing what cannot go in.
     std::vector<std::vector<PriceBar>> Merge(const std::filesystem::path& directory,
                                              ImportBatch& batch, ImportSummary& summary);
+    // Writes the securities in groups that reach the disk together.
     void Write(StoreWriter& writer, const ImportBatch& batch,
                const std::vector<std::vector<PriceBar>>& merged, ImportSummary& summary);
+    Result WriteSecurity(StoreWriter& writer, const SecurityRows& rows,
+                         const std::vector<PriceBar>& bars, bool created);
+    void Commit(StoreWriter& writer, const ImportBatch& batch, std::vector<std::size_t>& pending,
+                ImportSummary& summary);
 
     Prompt& prompt_;
     const Clock& clock_;

@@ -194,17 +194,20 @@ std::optional<DateLayout> ImportFileReader::FindDateLayout(
     const std::vector<std::string_view>& lines, std::size_t firstRow, const FileLayout& layout,
     std::string& problem) const {
     std::vector<std::string> dates;
-    for (std::size_t i = firstRow; i < lines.size(); ++i)
-        if (!IsBlank(lines[i]))
-            dates.push_back(FieldText(SplitFields(lines[i], layout.separator), layout.columns,
-                                      ImportField::Date));
+    std::vector<std::string> fields;
+    for (std::size_t i = firstRow; i < lines.size(); ++i) {
+        if (IsBlank(lines[i])) continue;
+        SplitFieldsInto(lines[i], layout.separator, fields);
+        dates.push_back(FieldText(fields, layout.columns, ImportField::Date));
+    }
     const std::vector<std::string_view> texts(dates.begin(), dates.end());
     return DetectDateLayout(texts, problem);
 }
 
 void ImportFileReader::ReadRow(std::string_view line, const FileLayout& layout,
                                const RowSource& source) {
-    const std::vector<std::string> fields = SplitFields(line, layout.separator);
+    SplitFieldsInto(line, layout.separator, fields_);
+    const std::vector<std::string>& fields = fields_;
     const ColumnMap& columns = layout.columns;
     auto text = [&](ImportField field) -> const std::string& {
         return FieldText(fields, columns, field);

@@ -59,6 +59,7 @@ private:
 
     const ImportOptions& options_;
     ImportBatch& batch_;
+    std::vector<std::string> fields_;  // of the row read last, reused
 };
 
 // The start of a file as an import would read it, for a preview.

@@ -57,15 +57,44 @@ std::string DetectSeparator(std::string_view line) {
 }
 
 std::vector<std::string> SplitFields(std::string_view line, const std::string& separator) {
+    std::vector<std::string> fields;
+    SplitFieldsInto(line, separator, fields);
+    return fields;
+}
+
+namespace {
+
+// Adds the next field, in the place of one a line before left.
+class FieldSink {
+public:
+    explicit FieldSink(std::vector<std::string>& fields) : fields_(fields) {}
+    ~FieldSink() { fields_.resize(count_); }
+    void Add(std::string_view text) {
+        if (count_ < fields_.size())
+            fields_[count_].assign(text);
+        else
+            fields_.emplace_back(text);
+        ++count_;
+    }
+
+private:
+    std::vector<std::string>& fields_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+void SplitFieldsInto(std::string_view line, const std::string& separator,
+                     std::vector<std::string>& fields) {
     const bool spaces = separator == " ";
     if (spaces) line = TrimSpaces(line);
-    std::vector<std::string> fields;
+    FieldSink sink(fields);
     // Most lines hold no quote: their fields are cut out whole.
     if (line.find('"') == std::string_view::npos) {
         for (;;) {
             const std::size_t end = line.find(separator);
-            fields.emplace_back(TrimSpaces(line.substr(0, end)));
-            if (end == std::string_view::npos) return fields;
+            sink.Add(TrimSpaces(line.substr(0, end)));
+            if (end == std::string_view::npos) return;
             line.remove_prefix(end + separator.size());
             if (spaces) line = TrimSpaces(line);
         }
@@ -82,7 +111,7 @@ std::vector<std::string> SplitFields(std::string_view line, const std::string& s
             quoted = !quoted;
             ++i;
         } else if (!quoted && StartsAt(line, i, separator)) {
-            fields.emplace_back(TrimSpaces(field));
+            sink.Add(TrimSpaces(field));
             field.clear();
             i += separator.size();
             while (spaces && i < line.size() && line[i] == ' ') ++i;
@@ -91,8 +120,7 @@ std::vector<std::string> SplitFields(std::string_view line, const std::string& s
             ++i;
         }
     }
-    fields.emplace_back(TrimSpaces(field));
-    return fields;
+    sink.Add(TrimSpaces(field));
 }
 
 std::optional<double> ParseNumber(std::string_view text) {

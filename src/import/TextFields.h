@@ -22,6 +22,9 @@ std::string DetectSeparator(std::string_view line);
 // separator a run of spaces separates once. A field in double quotes keeps
 // its separators, and "" inside it is one quote.
 std::vector<std::string> SplitFields(std::string_view line, const std::string& separator);
+// The same into `fields`, whose strings are reused: no allocation per line.
+void SplitFieldsInto(std::string_view line, const std::string& separator,
+                     std::vector<std::string>& fields);
 
 // A number as the C locale writes it ("1234.5", "-3", "1e6", "000"); no value
 // for anything else, or for one beyond a float's range.

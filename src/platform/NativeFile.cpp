@@ -50,7 +50,9 @@ bool NativeFile::Open(const std::filesystem::path& path, Mode mode) {
     const bool reading = mode == Mode::Read || mode == Mode::ReadHere;
     if (!reading && !FileChangeAllowed(path)) return Fail();
     // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer.
-    int flags = O_CLOEXEC | O_NONBLOCK;
+    // A file created exclusively is a new regular file: nothing to wait on or check.
+    const bool created = mode == Mode::CreateNew;
+    int flags = O_CLOEXEC | (created ? 0 : O_NONBLOCK);
     if (mode == Mode::Read) flags |= O_RDONLY;
     if (mode == Mode::ReadHere) flags |= O_RDONLY | O_NOFOLLOW;
     // Writes never go through a symbolic link to a file elsewhere.
@@ -59,6 +61,11 @@ bool NativeFile::Open(const std::filesystem::path& path, Mode mode) {
     if (mode == Mode::OwnFile) flags |= O_RDWR | O_CREAT | O_NOFOLLOW;
     const int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return Fail();
+    if (created) {
+        fd_ = fd;
+        path_ = path;
+        return true;
+    }
     struct stat status {};
     int refusal = 0;
     if (::fstat(fd, &status) != 0)
@@ -168,6 +175,16 @@ bool SyncDirectory(const std::filesystem::path& directory) {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Fail();
     const bool synced = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
+    if (!synced) lastError = errno;
+    ::close(fd);
+    return synced;
+}
+
+bool SyncFileSystemOf(const std::filesystem::path& directory) {
+    if (!FileChangeAllowed(directory)) return Fail();
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail();
+    const bool synced = ::syncfs(fd) == 0;
     if (!synced) lastError = errno;
     ::close(fd);
     return synced;

@@ -61,6 +61,9 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
 [[nodiscard]] bool RemoveFile(const std::filesystem::path& path);
 // Makes renames, creations and removals in the folder survive a power cut.
 [[nodiscard]] bool SyncDirectory(const std::filesystem::path& directory);
+// Puts everything written to the file system that holds `directory` on the
+// disk in one flush: many new files cost one wait instead of one each.
+[[nodiscard]] bool SyncFileSystemOf(const std::filesystem::path& directory);
 [[nodiscard]] bool MakeDirectories(const std::filesystem::path& directory);
 // A name that exists in any form, a dangling symbolic link included.
 bool PathExists(const std::filesystem::path& path);

@@ -225,10 +225,10 @@ std::string RefusedSteps(const std::filesystem::path& directory,
 
 bool CarryOut(const std::filesystem::path& directory, const IntentRecord::Step& step,
               const std::function<bool(const std::string&)>& refreshDates, PatchedFiles& files,
-              std::string& problem) {
-    // Checked again as each step comes: the steps before may have changed the files.
-    problem = RefusedStep(directory, step);
-    if (!problem.empty()) return false;
+              bool recheck, std::string& problem) {
+    // A record read from the disk is checked again as each step comes: the
+    // steps before may have changed the files.
+    if (recheck && !(problem = RefusedStep(directory, step)).empty()) return false;
     if (step.verb == Verb::Staged) return true;
     if (step.verb == Verb::Patch || step.verb == Verb::Size) return Patch(files, step, problem);
     if (step.verb == Verb::Move) {
@@ -249,13 +249,14 @@ bool CarryOut(const std::filesystem::path& directory, const IntentRecord::Step& 
 }
 
 // With `durable`, what was written in place is on the disk before this returns.
+// Steps a writer has just checked and recorded itself are not checked again.
 bool CarryOutAll(const std::filesystem::path& directory,
                  const std::vector<IntentRecord::Step>& steps,
                  const std::function<bool(const std::string&)>& refreshDates, bool durable,
-                 std::string& problem) {
+                 bool recheck, std::string& problem) {
     PatchedFiles files(directory);
     for (const IntentRecord::Step& step : steps)
-        if (!CarryOut(directory, step, refreshDates, files, problem)) return false;
+        if (!CarryOut(directory, step, refreshDates, files, recheck, problem)) return false;
     if (!durable || (files.SyncAll() && SyncDirectory(directory))) return true;
     problem = Describe("cannot put the change on the disk");
     return false;
@@ -301,22 +302,49 @@ IntentRecord::Verb IntentRecord::VerbOf(const std::string& spelling) {
 IntentRecord::IntentRecord(std::filesystem::path directory)
     : path_(std::move(directory) / kIntentName) {}
 
+namespace {
+
+void AddLine(std::string& text, const IntentRecord::Step& step) {
+    text += IntentRecord::Spelling(step.verb);
+    text += '\t';
+    text += step.first;
+    if (!step.second.empty()) {
+        text += '\t';
+        text += step.second;
+    }
+    text += '\n';
+}
+
+std::span<const std::uint8_t> BytesOf(const std::string& text) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+}  // namespace
+
 Result IntentRecord::Write(const std::vector<Step>& steps, bool complete, bool durable) {
     std::string text = std::string(kIntentHeader) + "\n";
-    for (const Step& step : steps) {
-        text += std::string(Spelling(step.verb)) + "\t" + step.first;
-        if (!step.second.empty()) text += "\t" + step.second;
-        text += "\n";
-    }
+    for (const Step& step : steps) AddLine(text, step);
     if (complete) text += std::string(kIntentEnd) + "\n";
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     // The file stays between changes, emptied: creating a file per change
     // costs more than the change itself on some file systems.
     const bool opened = file_.IsOpen() || OpenEmpty();
-    if (opened && file_.WriteAt(0, bytes) && file_.Truncate(bytes.size()) &&
-        (!durable || file_.Sync()))
+    if (opened && file_.WriteAt(0, BytesOf(text)) && file_.Truncate(text.size()) &&
+        (!durable || file_.Sync())) {
+        size_ = text.size();
         return Result::Ok;
+    }
     return Result::Failed;
+}
+
+// A line cut short by a crash names no file of ours: the suffix of staged
+// names is checked before one is removed.
+Result IntentRecord::Append(const Step& step) {
+    if (!file_.IsOpen() || size_ == 0) return Write({step}, false, false);
+    std::string line;
+    AddLine(line, step);
+    if (!file_.WriteAt(size_, BytesOf(line))) return Result::Failed;
+    size_ += line.size();
+    return Result::Ok;
 }
 
 // A record left by another change must never be written over: it is only
@@ -336,6 +364,7 @@ Result IntentRecord::Remove() {
     if (!file_.IsOpen()) return Result::Ok;
     const bool emptied = file_.Truncate(0);
     file_.Close();
+    size_ = 0;
     return emptied ? Result::Ok : Result::Failed;
 }
 
@@ -399,8 +428,9 @@ Result FinishInterruptedChange(const std::filesystem::path& directory, std::stri
     };
     // A complete record is finished; one cut short had not begun, and only
     // its staged files are cleared.
-    const bool done = record.complete ? CarryOutAll(directory, record.steps, refresh, true, problem)
-                                      : RemoveStaged(directory, record.steps, problem);
+    const bool done = record.complete
+                          ? CarryOutAll(directory, record.steps, refresh, true, true, problem)
+                          : RemoveStaged(directory, record.steps, problem);
     if (!done) {
         if (problem.empty()) problem = Describe("cannot finish an interrupted change");
         return Result::Failed;
@@ -432,8 +462,8 @@ Result RefreshEntryDates(const std::filesystem::path& directory, const std::stri
     return index.WriteEntry(*place, handles) ? Result::Ok : Result::Failed;
 }
 
-DirectoryChange::DirectoryChange(std::filesystem::path directory)
-    : directory_(std::move(directory)), intent_(directory_) {}
+DirectoryChange::DirectoryChange(std::filesystem::path directory, Staging staging)
+    : directory_(std::move(directory)), staging_(staging), intent_(directory_) {}
 
 // The record goes first: while it might still read as complete, the files it
 // names must stay for the next opener to finish the change with.
@@ -451,7 +481,7 @@ Result DirectoryChange::BeginStaged(const std::string& name) {
     // the next opener does not know to clear; a file left in the way goes.
     staged_.push_back({Verb::Staged, name + kStagedSuffix, ""});
     prepared_ = true;
-    if (intent_.Write(staged_, false, false) != Result::Ok || !RemoveFile(StagedPath(name)))
+    if (intent_.Append(staged_.back()) != Result::Ok || !RemoveFile(StagedPath(name)))
         return Result::Failed;
     steps_.push_back({Verb::Move, name + kStagedSuffix, name});
     return Result::Ok;
@@ -462,9 +492,27 @@ Result DirectoryChange::Stage(const std::string& name, std::span<const std::uint
     // Creation refuses anything planted in the way, a symbolic link included.
     if (BeginStaged(name) != Result::Ok ||
         !file.Open(StagedPath(name), NativeFile::Mode::CreateNew) ||
-        !file.CopyPermissionsFrom(directory_ / name) || !file.WriteAt(0, bytes) || !file.Sync())
+        !file.CopyPermissionsFrom(directory_ / name) || !file.WriteAt(0, bytes) ||
+        (staging_ == Staging::EachSynced && !file.Sync()))
         return Result::Failed;
     return Result::Ok;
+}
+
+bool DirectoryChange::Stages(const std::string& name) const {
+    return std::any_of(steps_.begin(), steps_.end(), [&](const IntentRecord::Step& step) {
+        return step.verb == Verb::Move && step.second == name && step.first == name + kStagedSuffix;
+    });
+}
+
+void DirectoryChange::Unstage(const std::string& name) {
+    std::erase_if(steps_, [&](const IntentRecord::Step& step) {
+        return step.verb == Verb::Move && step.second == name && step.first == name + kStagedSuffix;
+    });
+    // One that cannot be removed stays recorded as staged, for check to name.
+    if (RemoveFile(StagedPath(name)))
+        std::erase_if(staged_, [&](const IntentRecord::Step& step) {
+            return step.first == name + kStagedSuffix;
+        });
 }
 
 void DirectoryChange::Rewrite(const std::string& name, std::span<const std::uint8_t> before,
@@ -540,6 +588,12 @@ Result DirectoryChange::Commit(std::string& problem,
                                const std::function<bool(const std::string&)>& refreshDates,
                                bool durable) {
     if (!CanCarryOut(problem)) return Result::Failed;
+    // Files staged together reach the disk in one flush, before the record
+    // that puts them in place.
+    if (staging_ == Staging::SyncedTogether && !staged_.empty() && !SyncFileSystemOf(directory_)) {
+        problem = Describe("cannot put the new files on the disk");
+        return Result::Failed;
+    }
     std::vector<IntentRecord::Step> record = staged_;
     record.insert(record.end(), steps_.begin(), steps_.end());
     if (intent_.Write(record, true, durable) != Result::Ok) {
@@ -547,7 +601,7 @@ Result DirectoryChange::Commit(std::string& problem,
         return Result::Failed;
     }
     committed_ = true;
-    if (CarryOutAll(directory_, steps_, refreshDates, durable, problem) &&
+    if (CarryOutAll(directory_, steps_, refreshDates, durable, false, problem) &&
         intent_.Remove() == Result::Ok)
         return Result::Ok;
     // One more try, as the next opener would; what it cannot finish stays

@@ -50,6 +50,8 @@ public:
     // Writes the record anew. A complete one may be acted on; with `durable`
     // it is on the disk before this returns.
     Result Write(const std::vector<Step>& steps, bool complete, bool durable);
+    // Adds a step to an incomplete record: one short write however long it is.
+    Result Append(const Step& step);
     // Empties the record this object wrote; one it did not write stays.
     Result Remove();
     // Empties the directory's record, once the next opener has finished it.
@@ -60,6 +62,7 @@ private:
 
     std::filesystem::path path_;
     NativeFile file_;
+    std::uint64_t size_ = 0;  // of the record written
 };
 
 bool HasInterruptedChange(const std::filesystem::path& directory);
@@ -85,7 +88,12 @@ Result RefreshEntryDates(const std::filesystem::path& directory, const std::stri
 // Commit, it removes what it staged.
 class DirectoryChange {
 public:
-    explicit DirectoryChange(std::filesystem::path directory);
+    // How staged files reach the disk: each as it is written, or all of them
+    // in one flush when the change is committed, for a group of many.
+    enum class Staging { EachSynced, SyncedTogether };
+
+    explicit DirectoryChange(std::filesystem::path directory,
+                             Staging staging = Staging::EachSynced);
     ~DirectoryChange();
     DirectoryChange(const DirectoryChange&) = delete;
     DirectoryChange& operator=(const DirectoryChange&) = delete;
@@ -97,6 +105,11 @@ public:
     // exclusively and synced; it takes the place of `name` on Commit.
     Result BeginStaged(const std::string& name);
     std::filesystem::path StagedPath(const std::string& name) const;
+    // Whether a new `name` is staged.
+    bool Stages(const std::string& name) const;
+    // Drops the new `name`: the file stays as it was.
+    void Unstage(const std::string& name);
+    bool Empty() const { return steps_.empty(); }
 
     // The file `name` goes from `before` to `after`, by patches of the
     // ranges that differ; an empty `before` creates it.
@@ -120,6 +133,7 @@ private:
     bool CanCarryOut(std::string& problem) const;
 
     std::filesystem::path directory_;
+    Staging staging_;
     IntentRecord intent_;
     std::vector<IntentRecord::Step> staged_;
     std::vector<IntentRecord::Step> steps_;

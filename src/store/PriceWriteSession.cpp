@@ -7,7 +7,7 @@ namespace corvane {
 
 bool PriceWriteSession::Begin(const std::filesystem::path& directory, const std::string& fileName,
                               const std::string& symbol, RecordLayout layout, bool rebuild,
-                              std::string refusal, std::string& problem) {
+                              std::string refusal, std::string& problem, DirectoryChange* group) {
     Reset();
     if (rebuild && !refusal.empty()) {
         problem = refusal;
@@ -30,10 +30,13 @@ bool PriceWriteSession::Begin(const std::filesystem::path& directory, const std:
             return false;
         }
     }
-    rebuild_ = std::make_unique<DirectoryChange>(directory);
-    if (rebuild_->BeginStaged(fileName) == Result::Ok &&
-        file_.Create(rebuild_->StagedPath(fileName), layout) && file_.CopyPermissionsFrom(path))
+    if (group == nullptr) rebuild_ = std::make_unique<DirectoryChange>(directory);
+    group_ = group;
+    DirectoryChange& change = group ? *group : *rebuild_;
+    if (change.BeginStaged(fileName) == Result::Ok &&
+        file_.Create(change.StagedPath(fileName), layout) && file_.CopyPermissionsFrom(path))
         return true;
+    if (group) group->Unstage(fileName);
     problem = "cannot create a new " + fileName + " for " + symbol + ": " + LastFileError();
     Reset();
     return false;
@@ -62,7 +65,7 @@ bool PriceWriteSession::Write(const std::function<bool()>& write, std::string& p
 // Bars written in place are covered by an intent record, so that a crash
 // before the entry's dates follow them leaves the next opener to set them.
 bool PriceWriteSession::Guard(std::string& problem) {
-    if (rebuild_ || changed_) return true;
+    if (rebuild_ || group_ || changed_) return true;
     guard_.emplace(directory_);
     if (guard_->Write({{IntentRecord::Verb::Dates, fileName_, ""}}, true, false) != Result::Ok) {
         problem = "cannot write " + std::string(kIntentName) + ": " + LastFileError();
@@ -88,6 +91,13 @@ PriceWriteSession::End PriceWriteSession::Finish(const DateSetter& setDates, std
     const auto datesFollow = [&](const std::string& name) {
         return !first || !last || setDates(name, *first, *last);
     };
+    if (group_) {
+        file_.Close();
+        if (!writeFailed_ && datesFollow(fileName_)) return end(End::Done);
+        group_->Unstage(fileName_);
+        problem = "the new " + fileName_ + " was not written whole; the old one is kept";
+        return end(End::Failed);
+    }
     if (rebuild_) {
         std::unique_ptr<DirectoryChange> change = std::move(rebuild_);
         if (writeFailed_ || !file_.Sync()) {
@@ -112,6 +122,7 @@ PriceWriteSession::End PriceWriteSession::Finish(const DateSetter& setDates, std
 void PriceWriteSession::Reset() {
     file_.Close();
     rebuild_.reset();
+    group_ = nullptr;
     changed_ = writeFailed_ = false;
     refusal_.clear();
 }

@@ -38,23 +38,27 @@ public:
     const std::string& FileName() const { return fileName_; }
     // Whether the next write starts an in-place change (and its intent record).
     bool StartsChange() const { return IsOpen() && !rebuild_ && !changed_; }
+    // Whether a rebuild is staged in a group.
+    bool Grouped() const { return group_ != nullptr; }
 
     // Opens `fileName` of `directory`, the price file of `symbol`, in
     // `layout`, in place or as a rebuild beside it. A non-empty `refusal` says
-    // why no bar may be written; a rebuild is refused at once.
+    // why no bar may be written; a rebuild is refused at once. A rebuild
+    // staged in `group` is put in place when the group commits, not at Finish.
     bool Begin(const std::filesystem::path& directory, const std::string& fileName,
                const std::string& symbol, RecordLayout layout, bool rebuild, std::string refusal,
-               std::string& problem);
+               std::string& problem, DirectoryChange* group = nullptr);
     bool Append(std::span<const PriceBar> bars, std::string& problem);
     bool OverwriteLast(const PriceBar& bar, std::string& problem);
     std::optional<std::int32_t> FirstBarDate() { return file_.FirstBarDate(); }
     std::optional<std::int32_t> LastBarDate() { return file_.LastBarDate(); }
     // Puts the bars in their place and the entry's dates after them; a
-    // rebuild in which any write failed is dropped.
+    // rebuild in which any write failed is dropped. A rebuild in a group
+    // stays staged there, and `setDates` is told the dates it will have.
     End Finish(const DateSetter& setDates, std::string& problem);
     // A rebuild its caller never finished is dropped when the session ends.
     void DropRebuild() {
-        if (rebuild_) writeFailed_ = true;
+        if (rebuild_ || group_) writeFailed_ = true;
     }
 
 private:
@@ -67,6 +71,7 @@ private:
     std::string fileName_;  // as the entry names it
     PriceFile file_;
     std::unique_ptr<DirectoryChange> rebuild_;  // puts a rebuilt file in place
+    DirectoryChange* group_ = nullptr;          // or stages it there
     std::optional<IntentRecord> guard_;         // covers bars written in place
     bool changed_ = false;                      // bars written in place
     bool writeFailed_ = false;

@@ -122,6 +122,10 @@ void StoreWriter::Close() {
     // A rebuild its caller never closed is dropped: it may be unfinished.
     prices_.DropRebuild();
     if (prices_.IsOpen()) (void)ClosePriceFile();
+    // Callers commit their group and look at the result; this keeps a
+    // forgotten one from being lost.
+    if (group_) (void)CommitGroup();
+    groupFailure_.clear();
     open_ = false;
     index_ = IndexSet{};
     lookup_.reset();
@@ -192,6 +196,8 @@ Result StoreWriter::AddSecurityWithDates(const std::string& symbol, const std::s
                                          char periodicity, std::int32_t firstDate,
                                          std::int32_t lastDate, std::filesystem::path& outPath,
                                          RecordLayout layout) {
+    // The caller may write the new file at once: it must be in place.
+    if (SettleGroup() != Result::Ok) return Result::Failed;
     const NewEntry entry{symbol, name, periodicity, 0, firstDate, lastDate, false, layout};
     return AddEntry(entry, EmptyPriceFile(layout), outPath);
 }
@@ -233,12 +239,16 @@ Result StoreWriter::AddEntry(NewEntry entry, std::span<const std::uint8_t> price
     // missing file.
     const std::string priceName = PriceFileName(slot->fileNumber, slot->extended);
     DirectoryChange change(directory_);
-    if (change.Stage(priceName, prices) != Result::Ok)
+    DirectoryChange& staging = group_ ? *group_->change : change;
+    if (staging.Stage(priceName, prices) != Result::Ok) {
+        if (group_) group_->change->Unstage(priceName);
         return Fail("cannot create " + priceName + ": " + LastFileError());
+    }
     entry.fileNumber = slot->fileNumber;
     const Result added =
         slot->extended ? AddExtendedEntry(change, entry) : AddLowEntry(change, entry, *slot);
     if (added != Result::Ok) return Result::Failed;
+    if (group_) ++group_->changes;
     outPath = directory_ / priceName;
     return Result::Ok;
 }
@@ -264,10 +274,13 @@ Result StoreWriter::AddLowEntry(DirectoryChange& change, NewEntry entry, const S
         EncodeU16(masterHeader, m::kHighestNumber, entry.fileNumber);
         EncodeU16(emasterHeader, e::kHighestNumber, entry.fileNumber);
     }
-    // EMASTER leads, as readers go by it.
-    StageAppend(change, index_.emaster, index_.emasterPath, emasterHeader, emasterRecord);
-    StageAppend(change, index_.master, index_.masterPath, masterHeader, masterRecord);
-    if (CommitIndex(change, false) != Result::Ok) return Result::Failed;
+    // EMASTER leads, as readers go by it. A group writes the index files
+    // when it commits.
+    if (!group_) {
+        StageAppend(change, index_.emaster, index_.emasterPath, emasterHeader, emasterRecord);
+        StageAppend(change, index_.master, index_.masterPath, masterHeader, masterRecord);
+        if (CommitIndex(change, false) != Result::Ok) return Result::Failed;
+    }
     TakeAppended(index_.master, masterHeader, masterRecord);
     TakeAppended(index_.emaster, emasterHeader, emasterRecord);
     if (lookup_)
@@ -292,12 +305,20 @@ Result StoreWriter::AddExtendedEntry(DirectoryChange& change, NewEntry entry) {
     if (created) {
         std::vector<std::uint8_t> bytes = header;
         bytes.insert(bytes.end(), record.begin(), record.end());
+        if (group_) {
+            index_.hasXmaster = true;
+            index_.xmaster.Load(std::move(bytes), count);
+            lookup_.reset();
+            return Result::Ok;
+        }
         change.Rewrite(NameOf(index_.xmasterPath), {}, bytes);
         // The new file is opened with the others, as Open would.
         return CommitIndex(change, true);
     }
-    StageAppend(change, index_.xmaster, index_.xmasterPath, header, record);
-    if (CommitIndex(change, false) != Result::Ok) return Result::Failed;
+    if (!group_) {
+        StageAppend(change, index_.xmaster, index_.xmasterPath, header, record);
+        if (CommitIndex(change, false) != Result::Ok) return Result::Failed;
+    }
     TakeAppended(index_.xmaster, header, record);
     if (lookup_) lookup_->AddExtended(index_.xmaster.Count() - 1, record);
     return Result::Ok;
@@ -353,26 +374,27 @@ std::optional<StoreWriter::Slot> StoreWriter::ChooseSlot() const {
 // A number is free when no entry holds it and no file of that name exists:
 // a file left by another program or a lost entry is never overwritten.
 bool StoreWriter::NumberTaken(std::uint16_t number, bool extended) const {
-    return Lookup().NumberHeld(number, extended) ||
-           ExistsInAnyCase(directory_, PriceFileName(number, extended));
+    if (Lookup().NumberHeld(number, extended)) return true;
+    const std::string name = PriceFileName(number, extended);
+    return group_ ? group_->names.contains(UpperCase(name)) : ExistsInAnyCase(directory_, name);
 }
 
 // The index files the change rewrites, by patches in place; EMASTER leads,
 // as readers go by it.
-void StoreWriter::StageIndexFiles(DirectoryChange& change, const IndexSet& index, bool lowFiles,
-                                  bool xmasterFile) const {
+void StoreWriter::StageIndexFiles(DirectoryChange& change, const IndexSet& before,
+                                  const IndexSet& index, bool lowFiles, bool xmasterFile) const {
     if (lowFiles) {
-        change.Rewrite(NameOf(index.emasterPath), index_.emaster.Bytes(), index.emaster.Bytes());
-        change.Rewrite(NameOf(index.masterPath), index_.master.Bytes(), index.master.Bytes());
+        change.Rewrite(NameOf(index.emasterPath), before.emaster.Bytes(), index.emaster.Bytes());
+        change.Rewrite(NameOf(index.masterPath), before.master.Bytes(), index.master.Bytes());
     }
     if (!xmasterFile) return;
     if (index.hasXmaster && index.xmaster.Count() == 0) {
         change.Remove(NameOf(index.xmasterPath));
         return;
     }
-    const std::vector<std::uint8_t> before =
-        index_.hasXmaster ? index_.xmaster.Bytes() : std::vector<std::uint8_t>{};
-    change.Rewrite(NameOf(index.xmasterPath), before, index.xmaster.Bytes());
+    change.Rewrite(NameOf(index.xmasterPath),
+                   before.hasXmaster ? before.xmaster.Bytes() : std::vector<std::uint8_t>{},
+                   index.xmaster.Bytes());
 }
 
 // Index changes touch more than one file, so their record and their steps
@@ -400,6 +422,7 @@ Result StoreWriter::RenameSecurity(const std::string& currentSymbol, const std::
                                    const std::string& newSymbol) {
     if (!open_) return Fail("the directory is not open");
     if (prices_.IsOpen()) return Fail("a price file is still open");
+    if (SettleGroup() != Result::Ok) return Result::Failed;
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
     // Two entries with one symbol would hide the second from every lookup.
     if (!EqualsNoCase(currentSymbol, newSymbol) && Lookup().FindSymbol(newSymbol))
@@ -419,7 +442,7 @@ Result StoreWriter::RenameSecurity(const std::string& currentSymbol, const std::
         SetEmasterText(index.emaster.Record(place->index), newSymbol, newName);
     }
     DirectoryChange change(directory_);
-    StageIndexFiles(change, index, !place->extended, place->extended);
+    StageIndexFiles(change, index_, index, !place->extended, place->extended);
     return CommitIndex(change);
 }
 
@@ -432,6 +455,10 @@ Result StoreWriter::UpdateSecurityInfo(const std::string& symbol, std::int32_t f
     const std::vector<std::uint8_t> before = EntryBytesAt(*place);
     SetEntryInfo(*place, firstDate, lastDate, periodicity);
     if (EntryBytesAt(*place) == before) return Result::Ok;  // the entry says this already
+    if (group_) {
+        ++group_->changes;
+        return Result::Ok;
+    }
     // Only the entry's own records change; EMASTER leads, as readers go by it.
     DirectoryChange change(directory_);
     if (place->extended) {
@@ -452,6 +479,7 @@ Result StoreWriter::UpdateSecurityInfo(const std::string& symbol, std::int32_t f
 Result StoreWriter::DeleteSecurity(const std::string& symbol) {
     if (!open_) return Fail("the directory is not open");
     if (prices_.IsOpen()) return Fail("a price file is still open");
+    if (SettleGroup() != Result::Ok) return Result::Failed;
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
     const auto place = Lookup().FindSymbol(symbol);
     if (!place) return NotFound(symbol);
@@ -462,7 +490,7 @@ Result StoreWriter::DeleteSecurity(const std::string& symbol) {
     if (place->extended) {
         index.xmaster.Remove(place->index);
         index.StampCounts();
-        StageIndexFiles(change, index, false, true);
+        StageIndexFiles(change, index_, index, false, true);
         change.Remove(priceName);
         return CommitIndex(change);
     }
@@ -489,7 +517,7 @@ Result StoreWriter::DeleteSecurity(const std::string& symbol) {
         else
             change.Rewrite(NameOf(index.masterPath), index_.master.Bytes(), index.master.Bytes());
     } else {
-        StageIndexFiles(change, index, true, false);
+        StageIndexFiles(change, index_, index, true, false);
     }
     change.Remove(priceName);
     const Result result = CommitIndex(change);
@@ -526,7 +554,7 @@ Result StoreWriter::StageMoveIntoLowFiles(DirectoryChange& change, IndexSet& ind
     MoveFirstExtendedInto(index, fileNumber);
     change.Rewrite(emaster, withoutDeleted.emaster.Bytes(), index.emaster.Bytes());
     change.Rewrite(master, withoutDeleted.master.Bytes(), index.master.Bytes());
-    StageIndexFiles(change, index, false, true);
+    StageIndexFiles(change, index_, index, false, true);
     if (PathExists(movedFile)) change.Remove(NameOf(movedFile));
     return CommitIndex(change);
 }
@@ -553,6 +581,7 @@ Result StoreWriter::CopyPriceFileFrom(const std::string& symbol,
                                       const std::filesystem::path& source) {
     if (!open_) return Fail("the directory is not open");
     if (prices_.IsOpen()) return Fail("a price file is still open");
+    if (SettleGroup() != Result::Ok) return Result::Failed;
     if (RequireWholeIndex() != Result::Ok) return Result::Failed;
     const auto place = Lookup().FindSymbol(symbol);
     if (!place) return NotFound(symbol);
@@ -580,9 +609,15 @@ Result StoreWriter::OpenPriceFileForWrite(const std::string& symbol, bool create
     const auto place = FindEntry(symbol);
     if (!place) return Result::Failed;
     const DeclaredLayout declared = LayoutAt(*place);
+    const std::string fileName = PriceFileOf(*place);
+    // Bars written in place, or a second rebuild of a file, follow what the
+    // group holds.
+    if (group_ && (!create || group_->change->Stages(fileName)) && SettleGroup() != Result::Ok)
+        return Result::Failed;
     std::string problem;
-    if (prices_.Begin(directory_, PriceFileOf(*place), symbol, declared.layout, create,
-                      BarsRefusal(symbol, declared), problem))
+    if (prices_.Begin(directory_, fileName, symbol, declared.layout, create,
+                      BarsRefusal(symbol, declared), problem,
+                      create && group_ ? group_->change.get() : nullptr))
         return Result::Ok;
     return Fail(problem);
 }
@@ -674,8 +709,9 @@ Result StoreWriter::RequireWholeIndex() {
 Result StoreWriter::ClosePriceFile() {
     if (!prices_.IsOpen()) return Result::Ok;
     std::string problem;
-    const auto setDates = [this](const std::string& name, std::int32_t first, std::int32_t last) {
-        return WriteEntryDates(name, first, last);
+    const bool grouped = prices_.Grouped();
+    const auto setDates = [&](const std::string& name, std::int32_t first, std::int32_t last) {
+        return grouped ? SetEntryDates(name, first, last) : WriteEntryDates(name, first, last);
     };
     switch (prices_.Finish(setDates, problem)) {
         case PriceWriteSession::End::Done:
@@ -690,6 +726,68 @@ Result StoreWriter::ClosePriceFile() {
             break;
     }
     return Fail(problem);
+}
+
+// A rebuild in a group: the entry's dates in memory, written when it commits.
+bool StoreWriter::SetEntryDates(const std::string& priceFileName, std::int32_t first,
+                                std::int32_t last) {
+    const auto place = Lookup().FindPriceFile(priceFileName);
+    if (place) SetEntryInfo(*place, first, last, EntryAt(*place).periodicity);
+    ++group_->changes;
+    return true;
+}
+
+Result StoreWriter::BeginGroup() {
+    if (!open_) return Fail("the directory is not open");
+    if (group_) return Result::Ok;
+    if (prices_.IsOpen() && ClosePriceFile() != Result::Ok) return Result::Failed;
+    if (RequireWholeIndex() != Result::Ok) return Result::Failed;
+    Group group{
+        std::make_unique<DirectoryChange>(directory_, DirectoryChange::Staging::SyncedTogether),
+        index_,
+        0,
+        {}};
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(directory_, error), end; !error && it != end;
+         it.increment(error))
+        group.names.insert(UpperCase(it->path().filename().string()));
+    if (error) return Fail("cannot list " + directory_.string() + ": " + error.message());
+    group_.emplace(std::move(group));
+    return Result::Ok;
+}
+
+Result StoreWriter::CommitGroup() {
+    Result result = CommitPending();
+    if (result == Result::Ok && !groupFailure_.empty()) result = Fail(groupFailure_);
+    groupFailure_.clear();
+    return result;
+}
+
+Result StoreWriter::SettleGroup() {
+    if (!group_) return Result::Ok;
+    if (CommitPending() == Result::Ok) return BeginGroup();
+    groupFailure_ = failure_;
+    return Result::Failed;
+}
+
+// The price files staged first, then the index files from what the group
+// found to what it leaves, under one record put on the disk once.
+Result StoreWriter::CommitPending() {
+    if (!group_) return Result::Ok;
+    // A rebuild left open joins the group; one that fails is that security's
+    // failure alone.
+    if (prices_.IsOpen() && ClosePriceFile() != Result::Ok) groupFailure_ = failure_;
+    Group group = std::move(*group_);
+    group_.reset();
+    const bool xmasterCreated = index_.hasXmaster && !group.onDisk.hasXmaster;
+    StageIndexFiles(*group.change, group.onDisk, index_, true,
+                    index_.hasXmaster && index_.xmaster.Count() > 0);
+    if (group.change->Empty()) return Result::Ok;
+    std::string problem;
+    const Result result = group.change->Commit(problem, RefreshFromDisk(), true);
+    // A new XMASTER is opened with the others, as Open would.
+    if (result != Result::Ok || xmasterCreated) ReloadIndex();
+    return result == Result::Ok ? Result::Ok : Fail(problem);
 }
 
 // The entry's dates, in memory and in place in its index records.

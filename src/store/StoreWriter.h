@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_set>
 
 #include "platform/Clock.h"
 #include "platform/DirectoryLock.h"
@@ -104,6 +105,21 @@ public:
     Result UpdateSecurityInfo(const std::string& symbol, std::int32_t firstDate,
                               std::int32_t lastDate, char periodicity);
 
+    // Changes made until CommitGroup reach the disk together, for work that
+    // changes many securities: one flush and one intent record for the
+    // group instead of several for each. Rebuilt price files
+    // (OpenPriceFileForWrite with create, then ClosePriceFile),
+    // AddSecurityWithBars and UpdateSecurityInfo are held in the group: they
+    // return Ok once staged, and are on the disk, all of them or none, when
+    // CommitGroup returns Ok. Until then readers find none of them. Any
+    // other change commits the group first, and a failure of that commit is
+    // CommitGroup's too. Fails when the whole index cannot be read.
+    Result BeginGroup();
+    // Ends the group. After a failure none of its changes are made.
+    Result CommitGroup();
+    // Changes held in the group.
+    std::size_t GroupSize() const { return group_ ? group_->changes : 0; }
+
     // The bars of another directory's price file become this security's, in
     // one step, and the entry's dates follow them.
     Result CopyPriceFileFrom(const std::string& symbol, const std::filesystem::path& source);
@@ -139,6 +155,15 @@ private:
         bool raisesHighest;  // a low number above every one assigned so far
     };
 
+    struct Group {
+        std::unique_ptr<DirectoryChange> change;
+        IndexSet onDisk;  // the index as the group found it
+        std::size_t changes = 0;
+        // The directory's file names in capitals, listed once: a free number
+        // is found without asking the disk for every spelling of its file.
+        std::unordered_set<std::string> names;
+    };
+
     // In a light open: the one extended entry in hand, read on its own.
     struct KnownEntry {
         std::uint32_t index;
@@ -167,8 +192,13 @@ private:
     void TakeAppended(IndexImage& image, std::span<const std::uint8_t> header,
                       std::span<const std::uint8_t> record);
     void MoveFirstExtendedInto(IndexSet& index, std::uint16_t fileNumber) const;
-    void StageIndexFiles(DirectoryChange& change, const IndexSet& index, bool lowFiles,
-                         bool xmasterFile) const;
+    // The index files go from `before` to `after`.
+    void StageIndexFiles(DirectoryChange& change, const IndexSet& before, const IndexSet& after,
+                         bool lowFiles, bool xmasterFile) const;
+    Result CommitPending();
+    // Commits the group before a change it cannot hold, and opens the next.
+    Result SettleGroup();
+    bool SetEntryDates(const std::string& priceFileName, std::int32_t first, std::int32_t last);
     Result CommitIndex(DirectoryChange& change, bool reload = true);
     // Symbols, price files and file numbers of index_, built when first asked.
     const IndexLookup& Lookup() const;
@@ -210,6 +240,8 @@ private:
     bool failureShown_ = false;
 
     PriceWriteSession prices_;  // the price file open for writing
+    std::optional<Group> group_;
+    std::string groupFailure_;  // of the group's changes committed on the way
 };
 
 }  // namespace corvane

@@ -31,6 +31,10 @@ struct Operation {
     std::vector<std::string> goneAfter;  // securities the change removes
     std::function<Result(StoreWriter&)> run;
     bool known = false;  // opened with the store positions a reader read before
+    std::vector<std::string> alsoRebuilt = {};  // by a group, beside the target
+    // A group in which one add failed and the others went on: run again, the
+    // adds take other file numbers.
+    bool grouped = false;
 };
 
 void PrintTo(const Operation& operation, std::ostream* out) {
@@ -63,6 +67,19 @@ Result Rebuild(StoreWriter& writer, const std::string& symbol) {
     const Result closed = writer.ClosePriceFile();
     if (written != Result::Ok || closed != Result::Ok) return Result::Failed;
     return writer.UpdateSecurityInfo(symbol, 1040105, 1040105 + 59, 'W');
+}
+
+Result AddWithBars(StoreWriter& writer, const std::string& symbol) {
+    return writer.AddSecurityWithBars(symbol, symbol + " added", 'D', NewBars(1040301, 30, 7));
+}
+
+// Several securities changed in one group, as an import changes them.
+Result Grouped(StoreWriter& writer, const std::vector<std::function<Result(StoreWriter&)>>& steps) {
+    if (writer.BeginGroup() != Result::Ok) return Result::Failed;
+    Result result = Result::Ok;
+    for (const auto& step : steps)
+        if (step(writer) != Result::Ok) result = Result::Failed;
+    return writer.CommitGroup() == Result::Ok ? result : Result::Failed;
 }
 
 const std::vector<Operation>& Operations() {
@@ -131,6 +148,47 @@ const std::vector<Operation>& Operations() {
          {},
          [](StoreWriter& w) { return Rebuild(w, "X2"); },
          true},
+        {"group of rebuilds and adds",
+         "small",
+         "S1",
+         true,
+         {},
+         [](StoreWriter& w) {
+             return Grouped(w, {[](StoreWriter& g) { return Rebuild(g, "S1"); },
+                                [](StoreWriter& g) { return AddWithBars(g, "NEW"); },
+                                [](StoreWriter& g) { return Rebuild(g, "S2"); },
+                                [](StoreWriter& g) { return AddWithBars(g, "NEW2"); }});
+         },
+         false,
+         {"S2"},
+         true},
+        {"group adding the first extended entry",
+         "almost full",
+         "S1",
+         true,
+         {},
+         [](StoreWriter& w) {
+             return Grouped(w, {[](StoreWriter& g) { return AddWithBars(g, "LAST"); },
+                                [](StoreWriter& g) { return AddWithBars(g, "XNEW"); },
+                                [](StoreWriter& g) { return Rebuild(g, "S1"); }});
+         },
+         false,
+         {},
+         true},
+        {"group committed early by an update in place",
+         "small",
+         "S2",
+         false,
+         {},
+         [](StoreWriter& w) {
+             return Grouped(w, {[](StoreWriter& g) { return Rebuild(g, "S1"); },
+                                [](StoreWriter& g) { return Update(g, "S2"); },
+                                [](StoreWriter& g) { return AddWithBars(g, "NEW"); },
+                                [](StoreWriter& g) { return Rebuild(g, "S1"); }});
+         },
+         false,
+         {"S1"},
+         true},
     };
     return operations;
 }
@@ -147,6 +205,8 @@ protected:
         full.push_back({"X1", "First extended", 7});
         full.push_back({"X2", "Second extended", 3});
         MakeDataDir(*fixtures_ / "full", full);
+        full.resize(254);
+        MakeDataDir(*fixtures_ / "almost full", full);
     }
     static void TearDownTestSuite() {
         delete fixtures_;
@@ -181,12 +241,15 @@ protected:
         return result;
     }
 
-    // What a user sees of a directory: its entries and every bar.
-    static auto State(const fs::path& dir) {
+    // What a user sees of a directory: its entries and every bar. Of a
+    // group, in symbol order, without file names and dates in one form.
+    static auto State(const fs::path& dir, bool grouped = false) {
         std::vector<std::tuple<std::string, std::string, char, int, int, std::string>> entries;
         for (const SecurityRecord& e : ReadEntries(dir))
-            entries.emplace_back(e.symbol, e.name, e.periodicity, e.firstDate, e.lastDate,
-                                 e.PriceFileName());
+            entries.emplace_back(
+                e.symbol, e.name, e.periodicity, grouped ? ToLongDate(e.firstDate) : e.firstDate,
+                grouped ? ToLongDate(e.lastDate) : e.lastDate, grouped ? "" : e.PriceFileName());
+        if (grouped) std::sort(entries.begin(), entries.end());
         return std::pair(entries, ReadAllBars(dir));
     }
 
@@ -196,9 +259,11 @@ protected:
                               const std::vector<std::vector<std::uint8_t>>& bars,
                               const std::vector<std::vector<std::uint8_t>>& now,
                               const BarRecords& finished, const std::string& where) {
-        if (symbol != op.target) {
+        const bool rebuilt = (symbol == op.target && op.rebuild) ||
+                             std::count(op.alsoRebuilt.begin(), op.alsoRebuilt.end(), symbol);
+        if (!rebuilt && symbol != op.target) {
             EXPECT_EQ(now, bars) << where << ": bars of " << symbol << " changed";
-        } else if (op.rebuild) {
+        } else if (rebuilt) {
             EXPECT_TRUE(now == bars || now == finished.at(symbol))
                 << where << ": a partial rebuild";
         } else {
@@ -256,7 +321,7 @@ TEST_P(CrashSafetyTest, EveryFileOperationCanFailOrStopTheProcess) {
     const fs::path reference = Fresh(op, "reference");
     ASSERT_EQ(RunOnce(reference, op), Result::Ok);
     ASSERT_TRUE(CheckDirectory(reference).empty());
-    const auto expected = State(reference);
+    const auto expected = State(reference, op.grouped);
 
     for (const auto kind : {FilePlan::Kind::Crash, FilePlan::Kind::Fail}) {
         for (int at = 1;; ++at) {
@@ -286,14 +351,14 @@ TEST_P(CrashSafetyTest, EveryFileOperationCanFailOrStopTheProcess) {
             ExpectNothingLost(op, before, ReadAllBars(dir), expected.second, where);
             if (!hit) {
                 EXPECT_EQ(result, Result::Ok) << where;
-                EXPECT_EQ(State(dir), expected) << where;
+                EXPECT_EQ(State(dir, op.grouped), expected) << where;
                 break;
             }
             if (result == Result::Ok) {
-                EXPECT_EQ(State(dir), expected) << where << " (reported done)";
+                EXPECT_EQ(State(dir, op.grouped), expected) << where << " (reported done)";
             }
             (void)RunOnce(dir, op);
-            EXPECT_EQ(State(dir), expected) << where << ", run again";
+            EXPECT_EQ(State(dir, op.grouped), expected) << where << ", run again";
             if (::testing::Test::HasFailure()) return;
         }
     }
