@@ -120,7 +120,10 @@ double MedianSeconds(int runs, const std::function<void()>& work) {
 }
 
 ScratchDir::ScratchDir(const std::string& name)
-    : path_(std::filesystem::temp_directory_path() / ("corvane-bench-" + name)) {
+    : ScratchDir(std::filesystem::temp_directory_path(), name) {}
+
+ScratchDir::ScratchDir(const std::filesystem::path& base, const std::string& name)
+    : path_(base / ("corvane-bench-" + name)) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
 }

@@ -54,6 +54,8 @@ double MedianSeconds(int runs, const std::function<void()>& work);
 class ScratchDir {
 public:
     explicit ScratchDir(const std::string& name);
+    // Under `base` instead of the temporary folder.
+    ScratchDir(const std::filesystem::path& base, const std::string& name);
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

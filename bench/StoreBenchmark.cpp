@@ -2,6 +2,11 @@
 // the cost of filling a new directory one security at a time with one writer:
 // 400, 4,000 and 16,000 securities. x_400 is how many times the fill of 400
 // a fill takes; 10 and 40 when an add costs the same at any size.
+// BM_RebuildOnDisk: 500 securities' price files rebuilt through one writer,
+// on the disk (/var/tmp) and in memory (/dev/shm), each rebuild a change of
+// its own and the same in groups of 100, the four in one iteration.
+// x_grouped_shm: the grouped rebuild on the disk over the same in memory
+// (goal 1.5 at most); x_each_shm: the same of one change each.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +15,7 @@
 
 #include "bench/BenchDirectory.h"
 #include "platform/Clock.h"
+#include "platform/NativeFile.h"
 #include "store/StoreReader.h"
 #include "store/StoreWriter.h"
 
@@ -101,6 +107,57 @@ BENCHMARK(BM_AddSecurities)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+Result RebuildAll(StoreWriter& writer, int count, bool grouped,
+                  const std::vector<PriceBar>& bars) {
+    constexpr int kGroup = 100;
+    Result result = Result::Ok;
+    for (int i = 0; i < count; ++i) {
+        if (grouped && i % kGroup == 0 && writer.BeginGroup() != Result::Ok) result = Result::Failed;
+        if (writer.OpenPriceFileForWrite(bench::Symbol("S", i), true) != Result::Ok ||
+            writer.AppendBars(bars) != Result::Ok || writer.ClosePriceFile() != Result::Ok)
+            result = Result::Failed;
+        if (grouped && (i % kGroup == kGroup - 1 || i == count - 1) &&
+            writer.CommitGroup() != Result::Ok)
+            result = Result::Failed;
+    }
+    return result;
+}
+
+void BM_RebuildOnDisk(benchmark::State& state) {
+    constexpr int kCount = 500;
+    const std::vector<PriceBar> stored = bench::WeekdayBars(390, 20230102);
+    const std::vector<PriceBar> rebuilt = bench::WeekdayBars(520, 20230102);
+    bench::SilentPrompt prompt;
+    SystemClock clock;
+    std::map<std::pair<std::string, bool>, double> seconds;
+    for (auto _ : state) {
+        for (const std::string base : {"/var/tmp", "/dev/shm"}) {
+            for (const bool grouped : {false, true}) {
+                state.PauseTiming();
+                bench::ScratchDir dir(base, "rebuild");
+                bench::WriteDataDirectory(dir.Path(), "S", kCount, stored);
+                // The fixture's own writes are on the disk before the clock runs.
+                if (!SyncFileSystemOf(dir.Path())) state.SkipWithError("cannot sync");
+                StoreWriter writer(prompt, clock);
+                if (writer.Open(dir.Path()) != Result::Ok) state.SkipWithError("cannot open");
+                state.ResumeTiming();
+                seconds[{base, grouped}] += bench::Seconds([&] {
+                    if (RebuildAll(writer, kCount, grouped, rebuilt) != Result::Ok)
+                        state.SkipWithError("rebuild failed");
+                });
+                writer.Close();
+            }
+        }
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["s_each_disk"] = seconds[{"/var/tmp", false}] / runs;
+    state.counters["s_grouped_disk"] = seconds[{"/var/tmp", true}] / runs;
+    state.counters["x_each_shm"] = seconds[{"/var/tmp", false}] / seconds[{"/dev/shm", false}];
+    state.counters["x_grouped_shm"] = seconds[{"/var/tmp", true}] / seconds[{"/dev/shm", true}];
+    state.SetItemsProcessed(state.iterations() * kCount * 4);
+}
+BENCHMARK(BM_RebuildOnDisk)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace corvane
