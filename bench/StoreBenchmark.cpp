@@ -108,12 +108,12 @@ BENCHMARK(BM_AddSecurities)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-Result RebuildAll(StoreWriter& writer, int count, bool grouped,
-                  const std::vector<PriceBar>& bars) {
+Result RebuildAll(StoreWriter& writer, int count, bool grouped, const std::vector<PriceBar>& bars) {
     constexpr int kGroup = 100;
     Result result = Result::Ok;
     for (int i = 0; i < count; ++i) {
-        if (grouped && i % kGroup == 0 && writer.BeginGroup() != Result::Ok) result = Result::Failed;
+        if (grouped && i % kGroup == 0 && writer.BeginGroup() != Result::Ok)
+            result = Result::Failed;
         if (writer.OpenPriceFileForWrite(bench::Symbol("S", i), true) != Result::Ok ||
             writer.AppendBars(bars) != Result::Ok || writer.ClosePriceFile() != Result::Ok)
             result = Result::Failed;

@@ -8,7 +8,6 @@
 #include "cli/AnalyticsCommands.h"
 #include "cli/CommandRunner.h"
 #include "cli/DownloadCommands.h"
-#include "cli/ExportCommands.h"
 #include "cli/SchedulerCommands.h"
 #include "download/GatewayStartup.h"
 #include "platform/BundledGateway.h"
@@ -32,7 +31,6 @@ const CommandTable& Commands() {
               {"--overwrite"},
               DownloadCommand}},
             {"batch", {1, kAny, {"--services", "--wait"}, {}, BatchCommand}},
-            {"convert", {2, kAny, {"--out", "--preset"}, {"--defaults"}, ConvertCommand}},
             {"breadth", {1, kAny, {"--from", "--to"}, {}, BreadthCommand}},
             {"index", {1, kAny, {"--type", "--services"}, {}, IndexCommand}},
             {"scheduler", {1, 1, {"--wait", "--services"}, {}, SchedulerCommand}},

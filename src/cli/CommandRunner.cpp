@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "cli/ExportCommands.h"
 #include "cli/ImportCommands.h"
 #include "platform/StreamPrompt.h"
 
@@ -134,6 +135,7 @@ const CommandTable& StoreCommandTable() {
         {"delete", {2, kAny, {"--wait"}, {}, DeleteCommand}},
         {"rename", {4, 4, {"--wait"}, {}, RenameCommand}},
         {"check", {1, 1, {"--wait"}, {"--repair"}, CheckCommand}},
+        {"convert", {2, kAny, {"--out", "--preset"}, {"--defaults"}, ConvertCommand}},
         {"import",
          {2,
           kAny,

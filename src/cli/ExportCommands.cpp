@@ -1,8 +1,8 @@
 #include "cli/ExportCommands.h"
 
-#include "cli/CliApp.h"
-#include "cli/CliSettings.h"
+#include "cli/CommandRunner.h"
 #include "export/AsciiConverter.h"
+#include "platform/IniSettingsStore.h"
 
 namespace corvane {
 
@@ -13,11 +13,12 @@ int ConvertCommand(const CommandLine& line, CliContext& context) {
             << "corvane-cli: convert needs --out, and at most one of --preset and --defaults\n";
         return kExitUsage;
     }
-    const auto settings = UserSettings();
-    ConversionOptions options = LoadCurrentConversionOptions(*settings);
+    // The app's settings file, read without loading Qt.
+    const IniSettingsStore settings(AppSettingsFiles());
+    ConversionOptions options = LoadCurrentConversionOptions(settings);
     if (line.Has("--defaults")) options = ConversionOptions::Defaults();
     if (const auto name = line.Value("--preset")) {
-        const auto preset = LoadPreset(*settings, *name);
+        const auto preset = LoadPreset(settings, *name);
         if (!preset) {
             context.prompt.Show("Can not find conversion option: " + *name, kAppCaption,
                                 PromptIcon::Warning, PromptButtons::Ok);
