@@ -15,11 +15,20 @@ SecurityRows& ImportBatch::Security(const std::string& symbol) {
     return securities_[found->second];
 }
 
+// Day files list the securities in one order, a security's own file one
+// symbol: the security of the last row or the one after it is the likely one.
+std::size_t ImportBatch::IndexOf(const std::string& symbol, char periodicity) {
+    for (const std::size_t at : {lastAdded_, lastAdded_ + 1})
+        if (at < securities_.size() && securities_[at].symbol == symbol) return at;
+    const auto [found, added] = bySymbol_.try_emplace(symbol, securities_.size());
+    if (added) securities_.push_back({symbol, "", periodicity, {}, ""});
+    return found->second;
+}
+
 void ImportBatch::Add(const std::string& symbol, const std::string& name, char periodicity,
                       const ImportedBar& bar) {
-    const bool first = !bySymbol_.count(symbol);
-    SecurityRows& security = Security(symbol);
-    if (first) security.periodicity = periodicity;
+    lastAdded_ = IndexOf(symbol, periodicity);
+    SecurityRows& security = securities_[lastAdded_];
     if (security.name.empty()) security.name = name;
     if (security.periodicity != periodicity && security.refusal.empty())
         security.refusal = "its rows mix " + PeriodicityWord(security.periodicity) + " and " +
@@ -36,6 +45,10 @@ void ImportBatch::RefuseRow(const std::string& symbol, const RowSource& source,
         security.refusal = "a row could not be read (" + source.Text() + ")";
 }
 
+const std::string* ImportBatch::KeepFileName(std::string file) {
+    return &fileNames_.emplace_back(std::move(file));
+}
+
 void ImportBatch::RefuseFile(const std::string& file, const std::string& reason) {
     problems_.push_back(file + ": " + reason);
 }
@@ -44,7 +57,7 @@ void ImportBatch::NameDuplicate(const std::string& symbol, const ImportedBar& dr
                                 const ImportedBar& kept) {
     const RowSource& first = kept.source;
     const std::string where =
-        first.file == dropped.source.file ? "line " + std::to_string(first.line) : first.Text();
+        *first.file == *dropped.source.file ? "line " + std::to_string(first.line) : first.Text();
     problems_.push_back(dropped.source.Text() + ": " + symbol + " " +
                         std::to_string(ToLongDate(dropped.bar.date)) + " is given before, at " +
                         where + "; the first is kept");

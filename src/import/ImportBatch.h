@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -9,11 +10,12 @@
 
 namespace corvane {
 
-// Where a row came from, for the messages that name it.
+// Where a row came from, for the messages that name it. The file's name is
+// kept once by the batch, not with every row.
 struct RowSource {
-    std::string file;
+    const std::string* file = nullptr;
     int line = 0;  // from 1
-    std::string Text() const { return file + ":" + std::to_string(line); }
+    std::string Text() const { return *file + ":" + std::to_string(line); }
 };
 
 struct ImportedBar {
@@ -43,6 +45,8 @@ public:
     void RefuseRow(const std::string& symbol, const RowSource& source, const std::string& reason);
     // A problem that stops a whole file.
     void RefuseFile(const std::string& file, const std::string& reason);
+    // A file's name, kept for the rows that name it as long as the batch.
+    const std::string* KeepFileName(std::string file);
     // Sorts each security's bars by date; of two rows of one date the first
     // read is kept and the other named.
     void SortAndDropDuplicates();
@@ -54,10 +58,14 @@ public:
 
 private:
     SecurityRows& Security(const std::string& symbol);
+    // The security of `symbol`, added with `periodicity` when new.
+    std::size_t IndexOf(const std::string& symbol, char periodicity);
     void NameDuplicate(const std::string& symbol, const ImportedBar& dropped,
                        const ImportedBar& kept);
 
     std::vector<SecurityRows> securities_;
+    std::deque<std::string> fileNames_;
+    std::size_t lastAdded_ = 0;  // the security of the row added last
     std::unordered_map<std::string, std::size_t> bySymbol_;
     std::vector<std::string> problems_;
 };

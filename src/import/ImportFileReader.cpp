@@ -110,7 +110,7 @@ bool ImportFileReader::ReadText(const std::string& text, const std::filesystem::
         batch_.RefuseFile(name.string(), problem);
         return false;
     }
-    RowSource source{name.string(), 0};
+    RowSource source{batch_.KeepFileName(name.string()), 0};
     for (std::size_t i = firstRow; i < lines.size(); ++i) {
         if (IsBlank(lines[i])) continue;
         source.line = static_cast<int>(i) + 1;
