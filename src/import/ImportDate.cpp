@@ -1,5 +1,6 @@
 #include "import/ImportDate.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
@@ -167,12 +168,27 @@ std::optional<std::int32_t> ParseDate(std::string_view text, DateLayout layout) 
 
 std::optional<DateLayout> DetectDateLayout(const std::vector<std::string_view>& texts,
                                            std::string& problem) {
+    // Each text once, with how many rows give it: a day file gives one date.
+    std::vector<std::pair<std::string_view, std::size_t>> distinct;
+    for (const std::string_view text : texts) {
+        if (distinct.empty() || distinct.back().first != text) distinct.emplace_back(text, 0);
+        ++distinct.back().second;
+    }
+    std::sort(distinct.begin(), distinct.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        if (kept > 0 && distinct[kept - 1].first == distinct[i].first)
+            distinct[kept - 1].second += distinct[i].second;
+        else
+            distinct[kept++] = distinct[i];
+    }
+    distinct.resize(kept);
     // The layout that reads the most texts; the rows it cannot read are bad
     // rows, named one by one, not a reason to refuse the file.
     std::vector<std::pair<DateLayout, std::size_t>> best;
     for (const DateLayout layout : kDetected) {
         std::size_t read = 0;
-        for (const std::string_view text : texts) read += ParseDate(text, layout) ? 1 : 0;
+        for (const auto& [text, rows] : distinct) read += ParseDate(text, layout) ? rows : 0;
         if (read == 0 || (!best.empty() && read < best.front().second)) continue;
         if (!best.empty() && read > best.front().second) best.clear();
         best.emplace_back(layout, read);
@@ -185,7 +201,7 @@ std::optional<DateLayout> DetectDateLayout(const std::vector<std::string_view>& 
     }
     const DateLayout first = best.front().first;
     for (std::size_t i = 1; i < best.size(); ++i)
-        for (const std::string_view text : texts)
+        for (const auto& [text, rows] : distinct)
             if (ParseDate(text, first) != ParseDate(text, best[i].first)) {
                 problem = "the dates read as " + DateLayoutName(first) + " and as " +
                           DateLayoutName(best[i].first) +

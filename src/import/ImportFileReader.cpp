@@ -193,14 +193,21 @@ bool ImportFileReader::FindLayout(const std::vector<std::string_view>& lines, st
 std::optional<DateLayout> ImportFileReader::FindDateLayout(
     const std::vector<std::string_view>& lines, std::size_t firstRow, const FileLayout& layout,
     std::string& problem) const {
-    std::vector<std::string> dates;
+    // Only the date of each row is cut out, where the row allows it.
+    const std::size_t column = *layout.columns.Column(ImportField::Date);
+    std::vector<std::string> split;  // dates of rows that had to be split whole
+    std::vector<std::string_view> texts;
     std::vector<std::string> fields;
     for (std::size_t i = firstRow; i < lines.size(); ++i) {
         if (IsBlank(lines[i])) continue;
+        if (const auto date = PlainFieldAt(lines[i], layout.separator, column)) {
+            texts.push_back(*date);
+            continue;
+        }
         SplitFieldsInto(lines[i], layout.separator, fields);
-        dates.push_back(FieldText(fields, layout.columns, ImportField::Date));
+        split.push_back(FieldText(fields, layout.columns, ImportField::Date));
     }
-    const std::vector<std::string_view> texts(dates.begin(), dates.end());
+    texts.insert(texts.end(), split.begin(), split.end());
     return DetectDateLayout(texts, problem);
 }
 

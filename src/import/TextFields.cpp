@@ -11,6 +11,11 @@ bool StartsAt(std::string_view line, std::size_t at, std::string_view what) {
     return line.compare(at, what.size(), what) == 0;
 }
 
+// The next separator; one character is looked for as a character.
+std::size_t FindSeparator(std::string_view line, const std::string& separator) {
+    return separator.size() == 1 ? line.find(separator[0]) : line.find(separator);
+}
+
 std::string_view TrimSpaces(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
@@ -84,6 +89,17 @@ private:
 
 }  // namespace
 
+std::optional<std::string_view> PlainFieldAt(std::string_view line, const std::string& separator,
+                                             std::size_t column) {
+    if (separator == " " || line.find('"') != std::string_view::npos) return std::nullopt;
+    for (std::size_t k = 0; k < column; ++k) {
+        const std::size_t end = FindSeparator(line, separator);
+        if (end == std::string_view::npos) return std::string_view();
+        line.remove_prefix(end + separator.size());
+    }
+    return TrimSpaces(line.substr(0, FindSeparator(line, separator)));
+}
+
 void SplitFieldsInto(std::string_view line, const std::string& separator,
                      std::vector<std::string>& fields) {
     const bool spaces = separator == " ";
@@ -92,7 +108,7 @@ void SplitFieldsInto(std::string_view line, const std::string& separator,
     // Most lines hold no quote: their fields are cut out whole.
     if (line.find('"') == std::string_view::npos) {
         for (;;) {
-            const std::size_t end = line.find(separator);
+            const std::size_t end = FindSeparator(line, separator);
             sink.Add(TrimSpaces(line.substr(0, end)));
             if (end == std::string_view::npos) return;
             line.remove_prefix(end + separator.size());

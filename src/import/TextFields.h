@@ -22,6 +22,11 @@ std::string DetectSeparator(std::string_view line);
 // separator a run of spaces separates once. A field in double quotes keeps
 // its separators, and "" inside it is one quote.
 std::vector<std::string> SplitFields(std::string_view line, const std::string& separator);
+// The field at `column` of a line without quotes and not parted by spaces,
+// as SplitFields gives it, without splitting the rest; nothing for any other
+// line. Empty past the last field.
+std::optional<std::string_view> PlainFieldAt(std::string_view line, const std::string& separator,
+                                             std::size_t column);
 // The same into `fields`, whose strings are reused: no allocation per line.
 void SplitFieldsInto(std::string_view line, const std::string& separator,
                      std::vector<std::string>& fields);

@@ -203,7 +203,7 @@ std::string RefusedStep(const std::filesystem::path& directory, const IntentReco
     if (!NamesAreLocal(step)) return record + " names a file outside the directory: " + step.first;
     const bool patch = step.verb == Verb::Patch || step.verb == Verb::Size;
     if (patch && !WellFormed(step)) return "a damaged step in " + record + " for " + step.first;
-    if (step.verb == Verb::Staged) return "";
+    if (step.verb == Verb::Staged || step.verb == Verb::Created) return "";
     std::vector<std::string> names = {step.first};
     if (step.verb == Verb::Move) names.push_back(step.second);
     for (const std::string& name : names) {
@@ -229,7 +229,7 @@ bool CarryOut(const std::filesystem::path& directory, const IntentRecord::Step& 
     // A record read from the disk is checked again as each step comes: the
     // steps before may have changed the files.
     if (recheck && !(problem = RefusedStep(directory, step)).empty()) return false;
-    if (step.verb == Verb::Staged) return true;
+    if (step.verb == Verb::Staged || step.verb == Verb::Created) return true;
     if (step.verb == Verb::Patch || step.verb == Verb::Size) return Patch(files, step, problem);
     if (step.verb == Verb::Move) {
         const std::filesystem::path from = directory / step.first;
@@ -262,14 +262,39 @@ bool CarryOutAll(const std::filesystem::path& directory,
     return false;
 }
 
+// Whether `name` spells a price file, F<n>.DAT or F<n>.MWD in any case.
+bool IsPriceFileName(const std::string& name) {
+    const std::size_t dot = name.find('.');
+    if (name.size() < 6 || (name[0] != 'F' && name[0] != 'f') || dot == std::string::npos ||
+        dot < 2 || name.size() - dot != 4)
+        return false;
+    const std::string digits = name.substr(1, dot - 1);
+    const std::string extension = UpperCase(name.substr(dot + 1));
+    return digits.find_first_not_of("0123456789") == std::string::npos &&
+           (extension == "DAT" || extension == "MWD");
+}
+
+// A created file is removed only when it is a price file that no entry of
+// the directory names: a record written by anyone else must not take a
+// security's bars with it.
+bool MayRemoveCreated(const std::string& name, const std::optional<IndexSet>& index) {
+    return PlainName(name) && IsPriceFileName(name) && index &&
+           !index->FindPriceFile(name).has_value();
+}
+
 bool RemoveStaged(const std::filesystem::path& directory,
                   const std::vector<IntentRecord::Step>& steps, std::string& problem) {
+    std::optional<IndexSet> index;
     for (const IntentRecord::Step& step : steps) {
+        if (step.verb == Verb::Created && !index) {
+            index.emplace();
+            if (index->Load(directory, nullptr, true) != Result::Ok) index.reset();
+        }
         // Only our own staged files, by the name they are given.
-        if (step.verb != Verb::Staged || !PlainName(step.first) ||
-            !step.first.ends_with(kStagedSuffix))
-            continue;
-        if (RemoveFile(directory / step.first)) continue;
+        const bool ours = step.verb == Verb::Staged
+                              ? PlainName(step.first) && step.first.ends_with(kStagedSuffix)
+                              : step.verb == Verb::Created && MayRemoveCreated(step.first, index);
+        if (!ours || RemoveFile(directory / step.first)) continue;
         problem = Describe("cannot remove " + step.first);
         return false;
     }
@@ -281,9 +306,10 @@ bool RemoveStaged(const std::filesystem::path& directory,
 namespace {
 
 constexpr std::pair<IntentRecord::Verb, const char*> kSpellings[] = {
-    {IntentRecord::Verb::Staged, "staged"}, {IntentRecord::Verb::Patch, "patch"},
-    {IntentRecord::Verb::Size, "size"},     {IntentRecord::Verb::Move, "move"},
-    {IntentRecord::Verb::Remove, "remove"}, {IntentRecord::Verb::Dates, "dates"}};
+    {IntentRecord::Verb::Staged, "staged"}, {IntentRecord::Verb::Created, "created"},
+    {IntentRecord::Verb::Patch, "patch"},   {IntentRecord::Verb::Size, "size"},
+    {IntentRecord::Verb::Move, "move"},     {IntentRecord::Verb::Remove, "remove"},
+    {IntentRecord::Verb::Dates, "dates"}};
 
 }  // namespace
 
@@ -498,6 +524,25 @@ Result DirectoryChange::Stage(const std::string& name, std::span<const std::uint
     return Result::Ok;
 }
 
+Result DirectoryChange::Create(const std::string& name, std::span<const std::uint8_t> bytes) {
+    if (staging_ != Staging::SyncedTogether) return Result::Failed;
+    // Recorded before it exists, as a staged file is.
+    staged_.push_back({Verb::Created, name, ""});
+    prepared_ = true;
+    NativeFile file;
+    // Creation refuses anything in the way: an existing file is never written.
+    if (intent_.Append(staged_.back()) != Result::Ok ||
+        !file.Open(directory_ / name, NativeFile::Mode::CreateNew) || !file.WriteAt(0, bytes)) {
+        if (file.IsOpen()) {
+            file.Close();
+            (void)RemoveFile(directory_ / name);
+        }
+        staged_.pop_back();
+        return Result::Failed;
+    }
+    return Result::Ok;
+}
+
 bool DirectoryChange::Stages(const std::string& name) const {
     return std::any_of(steps_.begin(), steps_.end(), [&](const IntentRecord::Step& step) {
         return step.verb == Verb::Move && step.second == name && step.first == name + kStagedSuffix;
@@ -508,10 +553,14 @@ void DirectoryChange::Unstage(const std::string& name) {
     std::erase_if(steps_, [&](const IntentRecord::Step& step) {
         return step.verb == Verb::Move && step.second == name && step.first == name + kStagedSuffix;
     });
-    // One that cannot be removed stays recorded as staged, for check to name.
-    if (RemoveFile(StagedPath(name)))
+    const auto created = [&](const IntentRecord::Step& step) {
+        return step.verb == Verb::Created && step.first == name;
+    };
+    const bool wasCreated = std::any_of(staged_.begin(), staged_.end(), created);
+    // One that cannot be removed stays recorded, for check to name.
+    if (RemoveFile(wasCreated ? directory_ / name : StagedPath(name)))
         std::erase_if(staged_, [&](const IntentRecord::Step& step) {
-            return step.first == name + kStagedSuffix;
+            return created(step) || step.first == name + kStagedSuffix;
         });
 }
 

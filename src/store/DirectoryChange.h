@@ -23,6 +23,9 @@ inline constexpr const char* kStagedSuffix = ".corvane-new";
 // (FinishInterruptedChange). Its lines:
 //   staged NAME     a new file written beside its original; removed if the
 //                   record was never completed
+//   created NAME    a new price file written at its own name, which no entry
+//                   names until the record's patches do; removed if the
+//                   record was never completed and no entry names it
 //   patch NAME AT HEX  writes the bytes HEX at offset AT of NAME (created when
 //                   missing, never through a symbolic link)
 //   size NAME N     cuts NAME to N bytes
@@ -34,7 +37,7 @@ inline constexpr const char* kStagedSuffix = ".corvane-new";
 // Every step can be done twice without harm.
 class IntentRecord {
 public:
-    enum class Verb { Staged, Patch, Size, Move, Remove, Dates, Unknown };
+    enum class Verb { Staged, Created, Patch, Size, Move, Remove, Dates, Unknown };
     struct Step {
         Verb verb = Verb::Unknown;
         std::string first;
@@ -105,9 +108,13 @@ public:
     // exclusively and synced; it takes the place of `name` on Commit.
     Result BeginStaged(const std::string& name);
     std::filesystem::path StagedPath(const std::string& name) const;
+    // Writes the new price file `name`, which must not exist and which no
+    // entry names before the change's patches do. Only with SyncedTogether:
+    // it reaches the disk with the staged files.
+    Result Create(const std::string& name, std::span<const std::uint8_t> bytes);
     // Whether a new `name` is staged.
     bool Stages(const std::string& name) const;
-    // Drops the new `name`: the file stays as it was.
+    // Drops the new `name`: the file stays as it was, or a created one goes.
     void Unstage(const std::string& name);
     bool Empty() const { return steps_.empty(); }
 

@@ -239,10 +239,14 @@ Result StoreWriter::AddEntry(NewEntry entry, std::span<const std::uint8_t> price
     // missing file.
     const std::string priceName = PriceFileName(slot->fileNumber, slot->extended);
     DirectoryChange change(directory_);
-    DirectoryChange& staging = group_ ? *group_->change : change;
-    if (staging.Stage(priceName, prices) != Result::Ok) {
+    // In a group the file is written at its own name: no entry names it
+    // before the group's patches do.
+    const Result written =
+        group_ ? group_->change->Create(priceName, prices) : change.Stage(priceName, prices);
+    if (written != Result::Ok) {
+        const std::string reason = LastFileError();
         if (group_) group_->change->Unstage(priceName);
-        return Fail("cannot create " + priceName + ": " + LastFileError());
+        return Fail("cannot create " + priceName + ": " + reason);
     }
     entry.fileNumber = slot->fileNumber;
     const Result added =

@@ -519,6 +519,30 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HostileRecordTest, ::testing::ValuesIn(kHostileR
 
 // A record far larger than any change writes is refused unread: reading it
 // whole would exhaust the memory of every program that opens the directory.
+// A group cut short leaves the new price files it created, which no entry
+// names yet; the next opener removes those and nothing else its record names.
+TEST_F(StoreSafetyTest, ACutShortGroupTakesOnlyItsOwnNewFilesWithIt) {
+    TempDir outside;
+    WriteBytes(outside / "victim", {1, 2, 3});
+    const fs::path data = outside / "data";
+    MakeDataDir(data, {{"S1", "One", 3}});
+    const auto prices = ReadBytes(data / "F1.DAT");
+    const auto master = ReadBytes(data / "MASTER");
+    WriteBytes(data / "F7.DAT", {4, 5, 6});
+    PlantText(data / "CORVANE.INTENT",
+              "corvane-intent 1\ncreated\tF1.DAT\ncreated\tMASTER\ncreated\t../victim\n"
+              "created\tF7.DAT\ncreated\tF8.DAT\n");
+
+    StoreWriter writer(prompt_, clock_);
+    ASSERT_EQ(writer.Open(data), Result::Ok) << writer.OpenFailureMessage();
+    writer.Close();
+    EXPECT_FALSE(PathExists(data / "F7.DAT"));
+    EXPECT_EQ(ReadBytes(data / "F1.DAT"), prices);
+    EXPECT_EQ(ReadBytes(data / "MASTER"), master);
+    EXPECT_EQ(ReadBytes(outside / "victim"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(CheckDirectory(data), std::vector<std::string>{});
+}
+
 TEST_F(StoreSafetyTest, AnOversizedIntentRecordIsRefusedUnread) {
     MakeDataDir(dir_.Path(), {{"S1", "One", 3}});
     const std::string header = "corvane-intent 1\n";
