@@ -262,11 +262,12 @@ bool CarryOutAll(const std::filesystem::path& directory,
     return false;
 }
 
-// Whether `name` spells a price file, F<n>.DAT or F<n>.MWD in any case.
+// Whether `name` spells a price file, F<n>.DAT or F<n>.MWD in any case, n
+// without leading zeros, as an entry names its file.
 bool IsPriceFileName(const std::string& name) {
     const std::size_t dot = name.find('.');
     if (name.size() < 6 || (name[0] != 'F' && name[0] != 'f') || dot == std::string::npos ||
-        dot < 2 || name.size() - dot != 4)
+        dot < 2 || name.size() - dot != 4 || name[1] == '0')
         return false;
     const std::string digits = name.substr(1, dot - 1);
     const std::string extension = UpperCase(name.substr(dot + 1));

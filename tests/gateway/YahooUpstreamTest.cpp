@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -336,13 +337,17 @@ TEST(UpstreamPaceTest, ABoundedPoolAndASharedPaceGetEveryAnswer) {
             EXPECT_EQ(provider.refused, 0);
         } else {
             ASSERT_GT(provider.refused, 0);
-            // The refusal's second holds back every request, those already
-            // sent at the same moment aside.
-            for (const auto& arrival : provider.arrivals) {
-                const auto after = arrival - provider.firstRefusal;
-                EXPECT_FALSE(after > std::chrono::milliseconds(100) &&
-                             after < std::chrono::milliseconds(900));
-            }
+            // The refusal's second holds back every request the gateway has
+            // not sent yet: until it is over the provider sees only requests
+            // that were on their way, at most one from each of the sixteen
+            // places, however late a loaded machine lets them arrive.
+            const auto held = std::count_if(provider.arrivals.begin(), provider.arrivals.end(),
+                                            [&](const auto& arrival) {
+                                                const auto after = arrival - provider.firstRefusal;
+                                                return after > std::chrono::milliseconds(0) &&
+                                                       after < std::chrono::milliseconds(900);
+                                            });
+            EXPECT_LE(held, 16);
         }
     }
 }
