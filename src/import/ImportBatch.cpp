@@ -10,9 +10,7 @@ std::string PeriodicityWord(char periodicity) {
 }
 
 SecurityRows& ImportBatch::Security(const std::string& symbol) {
-    const auto [found, added] = bySymbol_.try_emplace(symbol, securities_.size());
-    if (added) securities_.push_back({symbol, "", 'D', {}, ""});
-    return securities_[found->second];
+    return securities_[IndexOf(symbol, 'D')];
 }
 
 // Day files list the securities in one order, a security's own file one

@@ -1,10 +1,9 @@
 #include "import/ImportFileReader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "import/TextFields.h"
+#include "platform/NativeFile.h"
 #include "store/Coding.h"
 #include "store/DirectoryFiles.h"
 
@@ -86,14 +85,12 @@ std::optional<std::string> ReadSymbol(const std::string& text, std::string& reas
 }  // namespace
 
 std::optional<std::string> ImportFileReader::Load(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in || in.bad()) {
+    const auto bytes = ReadWholeFile(path);
+    if (!bytes) {
         batch_.RefuseFile(path.string(), "can not be read");
         return std::nullopt;
     }
-    return text.str();
+    return std::string(bytes->begin(), bytes->end());
 }
 
 bool ImportFileReader::ReadFile(const std::filesystem::path& path) {

@@ -1,9 +1,10 @@
 #include "platform/IniSettingsStore.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/NativeFile.h"
+#include "platform/UserPaths.h"
 
 namespace corvane {
 namespace {
@@ -214,17 +215,12 @@ bool EqualsLowerCase(const std::string& text, const std::string& lower) {
     return true;
 }
 
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 IniSettingsStore::IniSettingsStore(const std::vector<std::filesystem::path>& files) {
-    for (const auto& file : files) Take(ReadText(file));
+    // A file that is not there, the usual case of the others, adds nothing.
+    for (const auto& file : files)
+        if (const auto bytes = ReadWholeFile(file)) Take(std::string(bytes->begin(), bytes->end()));
 }
 
 IniSettingsStore IniSettingsStore::FromText(const std::string& text) {
@@ -287,14 +283,9 @@ std::string IniSettingsStore::ReadString(const std::string& section, const std::
 }
 
 std::vector<std::filesystem::path> AppSettingsFiles() {
-    std::filesystem::path user;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] != '\0')
-        user = xdg;
-    else if (const char* home = std::getenv("HOME"); home != nullptr)
-        user = std::filesystem::path(home) / ".config";
     std::vector<std::filesystem::path> files;
-    for (const std::filesystem::path& base : {user, std::filesystem::path("/etc/xdg")}) {
-        if (base.empty()) continue;
+    for (const std::filesystem::path& base :
+         {UserConfigHome(), std::filesystem::path("/etc/xdg")}) {
         files.push_back(base / "Halbrook Labs" / "Corvane.conf");
         files.push_back(base / "Halbrook Labs.conf");
     }

@@ -262,19 +262,6 @@ bool CarryOutAll(const std::filesystem::path& directory,
     return false;
 }
 
-// Whether `name` spells a price file, F<n>.DAT or F<n>.MWD in any case, n
-// without leading zeros, as an entry names its file.
-bool IsPriceFileName(const std::string& name) {
-    const std::size_t dot = name.find('.');
-    if (name.size() < 6 || (name[0] != 'F' && name[0] != 'f') || dot == std::string::npos ||
-        dot < 2 || name.size() - dot != 4 || name[1] == '0')
-        return false;
-    const std::string digits = name.substr(1, dot - 1);
-    const std::string extension = UpperCase(name.substr(dot + 1));
-    return digits.find_first_not_of("0123456789") == std::string::npos &&
-           (extension == "DAT" || extension == "MWD");
-}
-
 // A created file is removed only when it is a price file that no entry of
 // the directory names: a record written by anyone else must not take a
 // security's bars with it.
@@ -544,16 +531,22 @@ Result DirectoryChange::Create(const std::string& name, std::span<const std::uin
     return Result::Ok;
 }
 
+namespace {
+
+// The step that puts the new `name`, staged beside it, in its place.
+bool MovesStaged(const IntentRecord::Step& step, const std::string& name) {
+    return step.verb == Verb::Move && step.second == name && step.first == name + kStagedSuffix;
+}
+
+}  // namespace
+
 bool DirectoryChange::Stages(const std::string& name) const {
-    return std::any_of(steps_.begin(), steps_.end(), [&](const IntentRecord::Step& step) {
-        return step.verb == Verb::Move && step.second == name && step.first == name + kStagedSuffix;
-    });
+    return std::any_of(steps_.begin(), steps_.end(),
+                       [&](const IntentRecord::Step& step) { return MovesStaged(step, name); });
 }
 
 void DirectoryChange::Unstage(const std::string& name) {
-    std::erase_if(steps_, [&](const IntentRecord::Step& step) {
-        return step.verb == Verb::Move && step.second == name && step.first == name + kStagedSuffix;
-    });
+    std::erase_if(steps_, [&](const IntentRecord::Step& step) { return MovesStaged(step, name); });
     const auto created = [&](const IntentRecord::Step& step) {
         return step.verb == Verb::Created && step.first == name;
     };

@@ -41,6 +41,14 @@ std::string PriceFileName(std::uint32_t fileNumber, bool extended) {
     return name;
 }
 
+bool IsPriceFileName(const std::string& name) {
+    const std::string upper = UpperCase(name);
+    if (upper.size() < 6 || upper[0] != 'F') return false;
+    if (!upper.ends_with(".DAT") && !upper.ends_with(".MWD")) return false;
+    const std::string digits = upper.substr(1, upper.size() - 5);
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::filesystem::path FindFile(const std::filesystem::path& directory, const std::string& name) {
     const std::filesystem::path exact = directory / UpperCase(name);
     std::error_code error;

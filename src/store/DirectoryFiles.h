@@ -13,6 +13,8 @@ inline constexpr const char* kXmasterName = "XMASTER";
 
 // "F<n>.DAT" for a low entry, "F<n>.MWD" for an extended one.
 std::string PriceFileName(std::uint32_t fileNumber, bool extended);
+// Whether `name` spells a price file, F<n>.DAT or F<n>.MWD in any case.
+bool IsPriceFileName(const std::string& name);
 
 // The path of the file called `name` in `directory`, matched without regard
 // to case (other programs write "Master" or "f1.dat"). When no such file

@@ -249,14 +249,6 @@ void CheckPrices(const std::filesystem::path& directory, const SecurityRecord& e
                       ", bars " + Dates(first, last));
 }
 
-bool IsPriceFileName(const std::string& name) {
-    const std::string upper = UpperCase(name);
-    if (upper.size() < 6 || upper[0] != 'F') return false;
-    if (!upper.ends_with(".DAT") && !upper.ends_with(".MWD")) return false;
-    const std::string digits = upper.substr(1, upper.size() - 5);
-    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
 void CheckLeftovers(const std::filesystem::path& directory, const IndexSet& index,
                     std::vector<std::string>& out) {
     std::set<std::string> named;

@@ -252,7 +252,6 @@ Result StoreWriter::AddEntry(NewEntry entry, std::span<const std::uint8_t> price
     const Result added =
         slot->extended ? AddExtendedEntry(change, entry) : AddLowEntry(change, entry, *slot);
     if (added != Result::Ok) return Result::Failed;
-    if (group_) ++group_->changes;
     outPath = directory_ / priceName;
     return Result::Ok;
 }
@@ -459,10 +458,7 @@ Result StoreWriter::UpdateSecurityInfo(const std::string& symbol, std::int32_t f
     const std::vector<std::uint8_t> before = EntryBytesAt(*place);
     SetEntryInfo(*place, firstDate, lastDate, periodicity);
     if (EntryBytesAt(*place) == before) return Result::Ok;  // the entry says this already
-    if (group_) {
-        ++group_->changes;
-        return Result::Ok;
-    }
+    if (group_) return Result::Ok;                          // written when the group commits
     // Only the entry's own records change; EMASTER leads, as readers go by it.
     DirectoryChange change(directory_);
     if (place->extended) {
@@ -737,7 +733,6 @@ bool StoreWriter::SetEntryDates(const std::string& priceFileName, std::int32_t f
                                 std::int32_t last) {
     const auto place = Lookup().FindPriceFile(priceFileName);
     if (place) SetEntryInfo(*place, first, last, EntryAt(*place).periodicity);
-    ++group_->changes;
     return true;
 }
 
@@ -749,7 +744,6 @@ Result StoreWriter::BeginGroup() {
     Group group{
         std::make_unique<DirectoryChange>(directory_, DirectoryChange::Staging::SyncedTogether),
         index_,
-        0,
         {}};
     std::error_code error;
     for (std::filesystem::directory_iterator it(directory_, error), end; !error && it != end;

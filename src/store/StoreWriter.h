@@ -117,8 +117,6 @@ public:
     Result BeginGroup();
     // Ends the group. After a failure none of its changes are made.
     Result CommitGroup();
-    // Changes held in the group.
-    std::size_t GroupSize() const { return group_ ? group_->changes : 0; }
 
     // The bars of another directory's price file become this security's, in
     // one step, and the entry's dates follow them.
@@ -158,7 +156,6 @@ private:
     struct Group {
         std::unique_ptr<DirectoryChange> change;
         IndexSet onDisk;  // the index as the group found it
-        std::size_t changes = 0;
         // The directory's file names in capitals, listed once: a free number
         // is found without asking the disk for every spelling of its file.
         std::unordered_set<std::string> names;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
 
 #include "store/DirectoryFiles.h"
 #include "store/StoreReader.h"
@@ -38,11 +37,6 @@ TransferLine LineFor(const StoreReader& reader, const fs::path& directory, bool 
     line.firstDate = reader.GetFirstDate();
     line.lastDate = reader.GetLastDate();
     return line;
-}
-
-bool IsPriceFileName(const std::string& name) {
-    static const std::regex pattern("F[0-9]+\\.(DAT|MWD)", std::regex::icase);
-    return std::regex_match(name, pattern);
 }
 
 // The record layout of the stored security the line describes: the line
