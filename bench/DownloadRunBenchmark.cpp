@@ -2,9 +2,11 @@
 // rest extended) against the gateway on loopback, at 500 and 8,000
 // securities: an update of half a year into a directory that holds the
 // first year and a half, and a rebuild of two years into new securities.
-// Counters: the share of the run spent in HTTP (the rest is parsing, merging
-// and the store), the time per security, and how many times the run of 500
-// the run of 8,000 takes (16 when the cost per security does not grow).
+// Each runs with one request at a time and with 4 in flight (the default).
+// Counters: the run over the same requests made by curl one after another
+// in the same iteration (x_curl), the time per security, and how many times
+// the run of 500 the run of 8,000 takes (16 when the cost per security does
+// not grow).
 // BM_SlowService: the rebuild of 500 against a gateway that answers each
 // request 200 ms late, one request at a time and with 4 and 8 in flight, the
 // three in the same iteration.
@@ -33,20 +35,27 @@ public:
     LocalDateTime Now() const override { return {2024, 12, 28, 12, 0, 0, 6}; }  // a Saturday
 };
 
-// Times every request it passes on.
-class TimedHttpClient : public HttpClient {
+// Notes the URL of every request it makes.
+class RecordingCurl : public CurlHttpClient {
 public:
     HttpResult Get(const std::string& url) override {
-        const auto began = Steady::now();
-        HttpResult result = curl_.Get(url);
-        seconds += std::chrono::duration<double>(Steady::now() - began).count();
-        return result;
+        urls.push_back(url);
+        return CurlHttpClient::Get(url);
     }
-    double seconds = 0;
-
-private:
-    CurlHttpClient curl_;
+    std::optional<RequestId> Start(const std::string& url) override {
+        urls.push_back(url);
+        return CurlHttpClient::Start(url);
+    }
+    std::vector<std::string> urls;
 };
+
+// The anchor: the same requests made by curl alone, one after another.
+double CurlSeconds(const std::vector<std::string>& urls) {
+    CurlHttpClient curl;
+    return bench::Seconds([&] {
+        for (const std::string& url : urls) benchmark::DoNotOptimize(curl.Get(url));
+    });
+}
 
 // The gateway's daily rows for every symbol: one file of two years of
 // weekdays, linked under each symbol's name.
@@ -90,9 +99,10 @@ Gateway& GatewayFor(int count) {
 enum Mode { kRebuild = 0, kUpdate = 1 };
 
 void BM_DownloadRun(benchmark::State& state) {
-    static std::map<int, double> runOf500;  // seconds, by mode
+    static std::map<std::pair<int, int>, double> runOf500;  // seconds, by mode and in flight
     const int count = static_cast<int>(state.range(0));
     const int mode = static_cast<int>(state.range(1));
+    const int inFlight = static_cast<int>(state.range(2));
     Gateway& gateway = GatewayFor(count);
     bench::SilentPrompt prompt;
     FixedClock clock;
@@ -101,16 +111,17 @@ void BM_DownloadRun(benchmark::State& state) {
     // The update finds 2023-01-02 to 2024-06-28 stored; the rebuild, new entries.
     const std::vector<PriceBar> stored =
         mode == kUpdate ? bench::WeekdayBars(390, 20230102) : std::vector<PriceBar>{};
-    double http = 0, run = 0, lookups = 0;
+    double curl = 0, run = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bench::ScratchDir store("download");
         bench::WriteDataDirectory(store.Path(), "S", count, stored);
         const std::string url = gateway.process->BaseUrl();
-        TimedHttpClient client;
+        RecordingCurl client;
         CDownloader downloader(client, prompt, clock, events, {url, url, url},
                                store.Path() / "report.txt");
         downloader.SetDirectory(store.Path());
+        downloader.SetRequestsInFlight(inFlight);
         state.ResumeTiming();
 
         const auto began = Steady::now();
@@ -119,21 +130,16 @@ void BM_DownloadRun(benchmark::State& state) {
         run += std::chrono::duration<double>(Steady::now() - began).count();
 
         state.PauseTiming();
-        http += client.seconds;
-        const auto lookupsBegan = Steady::now();
-        for (int s = 0; s < count; ++s)
-            benchmark::DoNotOptimize(downloader.FindSecurity(bench::Symbol("S", s)));
-        lookups += std::chrono::duration<double>(Steady::now() - lookupsBegan).count();
+        curl += CurlSeconds(client.urls);
         state.ResumeTiming();
     }
     const double perRun = run / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * count);
-    state.counters["http_share"] = http / run;
+    state.counters["x_curl"] = run / curl;
     state.counters["us_per_security"] = perRun / count * 1e6;
-    state.counters["lookup_pass_s"] =
-        benchmark::Counter(lookups, benchmark::Counter::kAvgIterations);
-    if (count == 500) runOf500[mode] = perRun;
-    if (count != 500 && runOf500.contains(mode)) state.counters["x_500"] = perRun / runOf500[mode];
+    const std::pair key{mode, inFlight};
+    if (count == 500) runOf500[key] = perRun;
+    if (count != 500 && runOf500.contains(key)) state.counters["x_500"] = perRun / runOf500[key];
 }
 void BM_SlowService(benchmark::State& state) {
     constexpr int kCount = 500;
@@ -180,13 +186,14 @@ void BM_SlowService(benchmark::State& state) {
 // than one; each run of 500 comes before the run of 8,000 it is compared with.
 int main(int argc, char** argv) {
     for (const int mode : {corvane::kUpdate, corvane::kRebuild})
-        for (const int count : {500, 8000})
-            benchmark::RegisterBenchmark("BM_DownloadRun", corvane::BM_DownloadRun)
-                ->ArgNames({"securities", "update"})
-                ->Args({count, mode})
-                ->Iterations(count == 500 ? 5 : 1)
-                ->UseRealTime()
-                ->Unit(benchmark::kSecond);
+        for (const int inFlight : {1, 4})
+            for (const int count : {500, 8000})
+                benchmark::RegisterBenchmark("BM_DownloadRun", corvane::BM_DownloadRun)
+                    ->ArgNames({"securities", "update", "in_flight"})
+                    ->Args({count, mode, inFlight})
+                    ->Iterations(count == 500 ? 5 : 1)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("BM_SlowService", corvane::BM_SlowService)
         ->Iterations(1)
         ->UseRealTime()

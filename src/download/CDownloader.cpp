@@ -23,12 +23,7 @@ Periodicity PeriodicityOf(char stored) {
     return Periodicity::Monthly;
 }
 
-// The run's writer is opened for each security and closed again on every
-// way out, so that other programs get the directory between securities.
-struct CloseWhenDone {
-    StoreWriter& writer;
-    ~CloseWhenDone() { writer.Close(); }
-};
+constexpr auto kPumpInterval = std::chrono::milliseconds(50);
 
 // Every space ends a symbol: two in a row leave an empty one between them.
 std::vector<std::string> SplitAtSpaces(const std::string& list) {
@@ -86,15 +81,18 @@ CDownloader::CDownloader(HttpClient& http, Prompt& prompt, const Clock& clock, E
       pump_(pump),
       services_(std::move(services)),
       reportPath_(std::move(reportPath)),
-      ahead_(http,
-             [this] {
-                 PumpMessages();
-                 return cancelWindow_ == nullptr || rebuildingAdjusted_ ||
-                        !cancelWindow_->IsCancelled();
-             }),
+      ahead_(
+          http,
+          [this] {
+              PumpWithDirectoryFree(true);
+              return cancelWindow_ == nullptr || rebuildingAdjusted_ ||
+                     !cancelWindow_->IsCancelled();
+          },
+          [this] { ReleaseDirectory(); }),
       session_{http, prompt},
       writer_(prompt, clock) {
     session_.ahead = &ahead_;
+    session_.beforePause = [this] { ReleaseDirectory(); };
 }
 
 Result CDownloader::RunDownload(const std::string& symbols, std::int32_t start, std::int32_t end,
@@ -158,6 +156,7 @@ bool CDownloader::StartRun(RunState& run, std::int32_t start, std::int32_t end,
 }
 
 void CDownloader::EndRun(RunState&) {
+    ReleaseDirectory();
     report_.Close();
     if (display_.reloadSecurityList) display_.reloadSecurityList();
 }
@@ -181,7 +180,7 @@ void CDownloader::RunBatch(RunState& run, Progress& progress) {
 void CDownloader::RunList(RunState& run, const std::string& list, Progress* progress,
                           bool scheduled) {
     positions_.reset();  // of another directory, or of an earlier run
-    if (!DirectoryOpens() || list.empty()) return;
+    if (!DirectoryOpens() || list.empty() || !ReadPositions()) return;
     run.symbols = SplitAtSpaces(list);
     run.asked = 0;
     cancelWindow_ = scheduled ? progress : nullptr;
@@ -193,6 +192,8 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
         reportNote_.clear();
         const int result = ProcessSecurity(run, symbol);
         ahead_.ForgetThrough(run.current);
+        // The next security finds the directory checked afresh.
+        if (result == kResultNotStored) ReleaseDirectory();
         // A stopped run still reports the security in hand.
         if (!report_.AddLine(symbol, result, reportNote_) && !reportFailed_) {
             // Told once: the run goes on, but its report lacks this line and maybe more.
@@ -205,7 +206,7 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
         const std::size_t position = run.base + begin - 1;
         if (progress != nullptr) progress->SetPosition(static_cast<int>(position));
         if (run.total > 0) ShowTimes(run, static_cast<double>(position) / run.total);
-        PumpMessages();
+        PumpWithDirectoryFree(false);
         if (scheduled && progress != nullptr && progress->IsCancelled()) {
             prompt_.Show("Download is cancelled", kAppCaption, PromptIcon::None, PromptButtons::Ok);
             break;
@@ -213,7 +214,19 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
     }
     // A stopped or cancelled run leaves nothing in flight.
     ahead_.AbandonAll();
+    ReleaseDirectory();
     cancelWindow_ = nullptr;
+}
+
+// The window's events run between securities at most every 50 ms, and on
+// every turn of a wait for the network; the directory is given up first, so
+// that a change made from a window is not refused for the run's writer.
+void CDownloader::PumpWithDirectoryFree(bool now) {
+    const auto time = std::chrono::steady_clock::now();
+    if (!now && time - lastPump_ < kPumpInterval) return;
+    lastPump_ = time;
+    ReleaseDirectory();
+    pump_.PumpMessages();
 }
 
 void CDownloader::ShowTimes(const RunState& run, double fractionDone) {
@@ -335,13 +348,13 @@ int CDownloader::DownloadSecurity(const std::string& symbol, std::int32_t start,
     // An empty answer must not empty a price file that is to be rebuilt.
     if (mode == DownloadMode::Overwrite && fetch.rows.empty()) return 0;
 
-    StoreWriter& writer = writer_;
-    if (!OpenWriter(writer)) return 0;
-    const CloseWhenDone closeWhenDone{writer};
+    StoreWriter* held = HeldWriter();
+    if (held == nullptr) return 0;
+    StoreWriter& writer = *held;
     // Read under the writer's lock, so nothing changes them before the rebuild.
     std::optional<std::vector<PriceBar>> stored;
     if (mode == DownloadMode::Overwrite) {
-        stored = StoredBars(symbol, periodicity);
+        stored = StoredBars(writer, symbol, periodicity);
         if (!stored) {
             prompt_.Show(NotStoredText(symbol, "its stored bars cannot be read, so they are kept"),
                          kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
@@ -349,8 +362,7 @@ int CDownloader::DownloadSecurity(const std::string& symbol, std::int32_t start,
             return kResultNotStored;
         }
     }
-    if (!MergeRows(symbol, fetch.rows, writer, mode, start,
-                   stored.value_or(std::vector<PriceBar>{})))
+    if (!MergeRows(symbol, fetch.rows, writer, mode, stored.value_or(std::vector<PriceBar>{})))
         return kResultNotStored;
     // The dates follow the bars already; the periodicity is the request's.
     if (writer.OpenPriceFileBySymbol(symbol) != Result::Ok)
@@ -362,7 +374,6 @@ int CDownloader::DownloadSecurity(const std::string& symbol, std::int32_t start,
          writer.UpdateSecurityInfo(symbol, *firstBar, *lastBar, PeriodicityChar(periodicity)) !=
              Result::Ok))
         return ReportStoreFailure(symbol, writer), kResultNotStored;
-    writer.Close();
     const int quote = AddDayQuote(symbol, end, periodicity);
     return quote == kResultNotStored ? quote : fetch.newRecords + quote;
 }
@@ -378,58 +389,42 @@ int CDownloader::AddDayQuote(const std::string& symbol, std::int32_t end, Period
 int CDownloader::FetchQuoteOnly(const SecurityRecord& entry) {
     // The day's quote is a daily bar of a trading day.
     if (entry.periodicity != 'D' || !IsTradingDay()) return 0;
-    StoreWriter& writer = writer_;
-    if (!OpenWriter(writer)) return 0;
-    const CloseWhenDone closeWhenDone{writer};
-    const int result = FetchDayQuote(
-        session_, writer, clock_, services_.quote,
-        {UpperCase(entry.symbol), entry.firstDate, entry.lastDate, entry.periodicity});
-    if (result == kResultNotStored) ReportStoreFailure(entry.symbol, writer);
-    writer.Close();
+    const QuoteTarget target{UpperCase(entry.symbol), entry.firstDate, entry.lastDate,
+                             entry.periodicity};
+    const std::optional<DayQuote> quote = FetchDayQuote(session_, clock_, services_.quote, target);
+    if (!quote) return 0;
+    StoreWriter* writer = HeldWriter();
+    if (writer == nullptr) return 0;
+    const int result = WriteDayQuote(*writer, target, *quote);
+    if (result == kResultNotStored) ReportStoreFailure(entry.symbol, *writer);
     return result;
 }
 
+// Looked up through the run's writer, in the index as it holds it now.
 std::optional<SecurityRecord> CDownloader::FindSecurity(const std::string& symbol) {
-    StoreReader reader(prompt_);
-    if (reader.Open(directory_) != Result::Ok) {
-        // Not "no such security": the directory itself cannot be read now.
-        if (session_.stopFlag == 0)
-            prompt_.Show("Directory " + directory_.string() + " cannot be read.", kAppCaption,
-                         PromptIcon::Warning, PromptButtons::Ok);
-        session_.stopFlag = 1;
-        storeFailed_ = true;
-        return std::nullopt;
-    }
-    std::optional<SecurityRecord> found;
-    if (SeekSecurity(reader, symbol)) found = reader.CurrentSecurity();
-    reader.Close();
-    return found;
+    StoreWriter* writer = HeldWriter();
+    return writer == nullptr ? std::nullopt : writer->FindSecurity(symbol);
 }
 
-// The run reads the directory's entries once and finds each symbol at its
-// position, reading that one record and checking that it still holds the
-// symbol. A position that no longer holds it, or a symbol the table lacks
-// while the directory's count of entries has changed, means the directory
-// changed since: its entries are read again.
-bool CDownloader::SeekSecurity(StoreReader& reader, const std::string& symbol) {
-    const int entries = reader.GetRemainingSecurities();
-    for (int pass = 0; pass < 2; ++pass) {
-        const bool fresh = !positions_ || pass == 1;
-        if (fresh) {
-            positions_.emplace(reader.ReadAllEntries());
-            indexChecked_ = false;
-        }
-        // Stored symbols keep the case they were given; the run's are upper case.
-        const std::optional<int> position = positions_->FindNoCase(symbol);
-        if (position && reader.SeekEntry(*position) && EqualsNoCase(reader.GetSymbol(), symbol))
-            return true;
-        if (fresh || (!position && positions_->Count() == entries)) return false;
+// Where each entry of the directory stands, read once per directory: the
+// requests asked ahead are planned from it, and the run's writer reads of
+// XMASTER only the records of the securities it changes.
+bool CDownloader::ReadPositions() {
+    StoreReader reader(prompt_);
+    if (reader.Open(directory_) != Result::Ok) {
+        prompt_.Show("Directory " + directory_.string() + " cannot be read.", kAppCaption,
+                     PromptIcon::Warning, PromptButtons::Ok);
+        session_.stopFlag = 1;
+        storeFailed_ = true;
+        return false;
     }
-    return false;
+    positions_.emplace(reader.ReadAllEntries());
+    indexChecked_ = false;
+    return true;
 }
 
 bool CDownloader::MergeRows(const std::string& symbol, const std::vector<HistoryRow>& rows,
-                            StoreWriter& writer, DownloadMode mode, std::int32_t /*last*/,
+                            StoreWriter& writer, DownloadMode mode,
                             const std::vector<PriceBar>& stored) {
     const Result opened = mode == DownloadMode::Overwrite
                               ? writer.OpenPriceFileForWrite(symbol, true)
@@ -482,24 +477,12 @@ bool CDownloader::ReportStoreFailure(const std::string& symbol, StoreWriter& wri
 
 // The bars a rebuild replaces, when they are of the rebuild's periodicity;
 // nothing when they are there but cannot be read.
-std::optional<std::vector<PriceBar>> CDownloader::StoredBars(const std::string& symbol,
+std::optional<std::vector<PriceBar>> CDownloader::StoredBars(StoreWriter& writer,
+                                                             const std::string& symbol,
                                                              Periodicity periodicity) {
-    std::vector<PriceBar> bars;
-    StoreReader reader(prompt_);
-    if (reader.Open(directory_) != Result::Ok) return std::nullopt;
-    if (!SeekSecurity(reader, symbol) || PeriodicityOf(reader.GetPeriodicity()) != periodicity)
-        return bars;
-    if (reader.OpenCurrentPriceFile() != Result::Ok) {
-        // A missing file has nothing to keep; one that will not open does.
-        const bool missing = !PathExists(FindFile(directory_, reader.GetPriceFileName()));
-        return missing ? std::optional(bars) : std::nullopt;
-    }
-    while (reader.GetRemainingBars() > 0) {
-        reader.ReadNextBar();
-        bars.push_back(reader.CurrentBar());
-    }
-    reader.Close();
-    return bars;
+    const std::optional<SecurityRecord> entry = writer.FindSecurity(symbol);
+    if (!entry || PeriodicityOf(entry->periodicity) != periodicity) return std::vector<PriceBar>{};
+    return writer.ReadBars(symbol);
 }
 
 bool CDownloader::DirectoryOpens() {
@@ -516,19 +499,20 @@ bool CDownloader::IsTradingDay() const {
 }
 
 // The run's first writer reads and checks the whole index; later ones read
-// of XMASTER only the records of their security, found where the run's
-// readers found it.
-bool CDownloader::OpenWriter(StoreWriter& writer) {
+// of XMASTER only the records of the securities they change.
+StoreWriter* CDownloader::HeldWriter() {
+    if (writer_.IsOpen()) return &writer_;
+    writer_.Close();  // after a failure that left it unusable
     const Result opened = positions_ && indexChecked_
-                              ? writer.OpenKnown(directory_, *positions_, writerWait_)
-                              : writer.Open(directory_, writerWait_);
+                              ? writer_.OpenKnown(directory_, *positions_, writerWait_)
+                              : writer_.Open(directory_, writerWait_);
     if (opened == Result::Ok) {
         indexChecked_ = true;
-        return true;
+        return &writer_;
     }
-    prompt_.Show(writer.OpenFailureMessage(), kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
+    prompt_.Show(writer_.OpenFailureMessage(), kAppCaption, PromptIcon::Warning, PromptButtons::Ok);
     session_.stopFlag = 1;
-    return false;
+    return nullptr;
 }
 
 }  // namespace corvane

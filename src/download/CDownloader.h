@@ -71,20 +71,16 @@ public:
                                 std::int32_t start, std::int32_t end, Periodicity periodicity,
                                 Progress& window);
 
+private:
     // One security; its result number for the report.
     int DownloadSecurity(const std::string& symbol, std::int32_t start, std::int32_t end,
                          Periodicity periodicity, DownloadMode mode);
-    std::optional<SecurityRecord> FindSecurity(const std::string& symbol);
     // Stores the rows in the symbol's price file; false, with a message, when
     // the file cannot be opened or a write fails. An update never adds a bar
     // dated on or before the file's last bar; a rebuild keeps the `stored`
     // bars the rows do not reach (see KeepStoredHistory).
     bool MergeRows(const std::string& symbol, const std::vector<HistoryRow>& rows,
-                   StoreWriter& writer, DownloadMode mode, std::int32_t last,
-                   const std::vector<PriceBar>& stored = {});
-    bool PumpMessages() { return pump_.PumpMessages(); }
-
-private:
+                   StoreWriter& writer, DownloadMode mode, const std::vector<PriceBar>& stored);
     struct RunState;
     // What a security's entry asks of the services: a rebuild or an update
     // from a date; nothing when only the day quote, or nothing, is due.
@@ -104,10 +100,17 @@ private:
     int AddDayQuote(const std::string& symbol, std::int32_t end, Periodicity periodicity);
     bool IsTradingDay() const;
     int FetchQuoteOnly(const SecurityRecord& entry);
-    bool OpenWriter(StoreWriter& writer);
-    bool SeekSecurity(StoreReader& reader, const std::string& symbol);
+    // The run's writer, opened when the run first needs the directory and
+    // held until the run gives the directory up; none when it cannot be opened.
+    StoreWriter* HeldWriter();
+    // Lets other programs, and this one's windows, have the directory.
+    void ReleaseDirectory() { writer_.Close(); }
+    void PumpWithDirectoryFree(bool now);
+    bool ReadPositions();
+    std::optional<SecurityRecord> FindSecurity(const std::string& symbol);
     bool ReportStoreFailure(const std::string& symbol, StoreWriter& writer);
-    std::optional<std::vector<PriceBar>> StoredBars(const std::string& symbol,
+    bool FollowPeriodicity(StoreWriter& writer, const std::string& symbol, Periodicity periodicity);
+    std::optional<std::vector<PriceBar>> StoredBars(StoreWriter& writer, const std::string& symbol,
                                                     Periodicity periodicity);
     bool DirectoryOpens();
     bool StartRun(RunState& run, std::int32_t start, std::int32_t end, Periodicity periodicity);
@@ -140,9 +143,12 @@ private:
     // whether a writer has checked the whole index since.
     std::optional<EntryTable> positions_;
     bool indexChecked_ = false;
-    // One writer, opened and closed for each security: what it checked of the
-    // index at one open it need not check again at the next.
+    // The run's one writer. It is closed whenever the run waits on the
+    // network or lets the window's events run, so that nobody else waits
+    // for the directory longer than that; what it checked of the index at one
+    // open it need not check again at the next.
     StoreWriter writer_;
+    std::chrono::steady_clock::time_point lastPump_{};
 };
 
 // Hours, minutes and seconds, at least two digits each: "00:01:05".

@@ -155,32 +155,29 @@ std::optional<std::string> DayQuoteUrl(const std::string& quoteBaseUrl, const st
     return quoteBaseUrl + "/d/quotes.csv?s=" + PercentEncode(symbol) + "&f=sl1d1c1ohgv";
 }
 
-int FetchDayQuote(FetchSession& session, StoreWriter& writer, const Clock& clock,
-                  const std::string& quoteBaseUrl, const QuoteTarget& target) {
-    const std::optional<std::string> url = DayQuoteUrl(quoteBaseUrl, target.symbol);
-    if (!url) return 0;
-    const auto lines = FetchLines(session, *url);
-    if (!lines) return 0;
-    const bool lowEntry = target.firstDate < 10'000'000;
-    for (const std::string& line : *lines) {
-        const auto quote = ParseQuoteLine(line, lowEntry);
-        if (!quote) {
-            const int result = FetchIndexPage(session, writer, clock, quoteBaseUrl, target);
-            return result == kResultNotStored ? result : std::max(0, result);
-        }
-        return WriteDayQuote(writer, target, *quote);
-    }
-    return 0;
+namespace {
+
+// The "/q" page of an index ("^" in its symbol).
+std::optional<DayQuote> FetchIndexPage(FetchSession& session, const Clock& clock,
+                                       const std::string& quoteBaseUrl, const QuoteTarget& target) {
+    if (NoQuoteFor(target.symbol)) return std::nullopt;
+    const auto lines = FetchLines(session, quoteBaseUrl + "/q?s=" + PercentEncode(target.symbol));
+    if (!lines || target.symbol.find('^') == std::string::npos) return std::nullopt;
+    return ParseIndexPage(*lines, target.firstDate < 10'000'000, clock.Now().year);
 }
 
-int FetchIndexPage(FetchSession& session, StoreWriter& writer, const Clock& clock,
-                   const std::string& quoteBaseUrl, const QuoteTarget& target) {
-    if (NoQuoteFor(target.symbol)) return 0;
-    const auto lines = FetchLines(session, quoteBaseUrl + "/q?s=" + PercentEncode(target.symbol));
-    if (!lines) return -1;
-    if (target.symbol.find('^') == std::string::npos) return 0;
-    const auto quote = ParseIndexPage(*lines, target.firstDate < 10'000'000, clock.Now().year);
-    return quote ? WriteDayQuote(writer, target, *quote) : 0;
+}  // namespace
+
+std::optional<DayQuote> FetchDayQuote(FetchSession& session, const Clock& clock,
+                                      const std::string& quoteBaseUrl, const QuoteTarget& target) {
+    const std::optional<std::string> url = DayQuoteUrl(quoteBaseUrl, target.symbol);
+    if (!url) return std::nullopt;
+    const auto lines = FetchLines(session, *url);
+    if (!lines) return std::nullopt;
+    const bool lowEntry = target.firstDate < 10'000'000;
+    if (lines->empty()) return std::nullopt;
+    if (const auto quote = ParseQuoteLine(lines->front(), lowEntry)) return quote;
+    return FetchIndexPage(session, clock, quoteBaseUrl, target);
 }
 
 }  // namespace corvane

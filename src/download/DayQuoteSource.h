@@ -41,12 +41,10 @@ int WriteDayQuote(StoreWriter& writer, const QuoteTarget& target, const DayQuote
 // no day quote of (currency pairs, and symbols holding "&").
 std::optional<std::string> DayQuoteUrl(const std::string& quoteBaseUrl, const std::string& symbol);
 
-// The day quote of a stock; hands over to the index page when the service
-// has none. 1 when a bar was written, else 0 (also after a fatal error).
-int FetchDayQuote(FetchSession& session, StoreWriter& writer, const Clock& clock,
-                  const std::string& quoteBaseUrl, const QuoteTarget& target);
-// 1 when a bar was written, 0 when none, -1 after a fatal fetch error.
-int FetchIndexPage(FetchSession& session, StoreWriter& writer, const Clock& clock,
-                   const std::string& quoteBaseUrl, const QuoteTarget& target);
+// The day quote of a stock, from the index page when the service has none
+// (also after a fatal error): nothing when neither gives one. The caller
+// writes it with WriteDayQuote.
+std::optional<DayQuote> FetchDayQuote(FetchSession& session, const Clock& clock,
+                                      const std::string& quoteBaseUrl, const QuoteTarget& target);
 
 }  // namespace corvane

@@ -39,6 +39,7 @@ std::optional<std::vector<std::string>> FetchLines(FetchSession& session, const 
         const bool nothingThere = attempt == 0 && result.couldNotConnect;
         if (!nothingThere && IsTransientError(result.error) &&
             attempt < session.maxTransientRetries) {
+            session.beforePause();
             std::this_thread::sleep_for(
                 std::chrono::milliseconds(session.retryPauseMs * (attempt + 1)));
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct FetchSession {
     std::string unreachableReason{};
     // A run's requests asked ahead: when set, requests go through it.
     RequestsAhead* ahead = nullptr;
+    // Called before the pause ahead of a retry.
+    std::function<void()> beforePause = [] {};
 };
 
 // True for the error texts of time-outs, resets, invalid answers and

@@ -18,15 +18,15 @@ constexpr int kRowsPerPage = 200;
 constexpr int kMaxPages = 500;
 constexpr int kRowFields = 7;
 
-bool ParseInt(const std::string& text, int& value) {
+bool ParseInt(std::string_view text, int& value) {
     const char* end = text.data() + text.size();
     auto [ptr, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && ptr == end && !text.empty();
 }
 
-float ParseNumber(const std::string& text) {
+float ParseNumber(std::string_view text) {
     std::size_t begin = text.find_first_not_of(" \t\"");
-    if (begin == std::string::npos) return 0;
+    if (begin == std::string_view::npos) return 0;
     float value = 0;
     auto [ptr, error] = std::from_chars(text.data() + begin, text.data() + text.size(), value);
     return error == std::errc() ? value : 0;
@@ -46,6 +46,19 @@ const char* PeriodCode(Periodicity periodicity) {
         default:
             return "d";
     }
+}
+
+// The first fields of a row, split where they stand; none when it has fewer.
+std::optional<std::array<std::string_view, kRowFields>> RowFields(std::string_view line) {
+    std::array<std::string_view, kRowFields> fields;
+    std::size_t start = 0;
+    for (std::string_view& field : fields) {
+        if (start > line.size()) return std::nullopt;
+        const std::size_t comma = std::min(line.find(',', start), line.size());
+        field = line.substr(start, comma - start);
+        start = comma + 1;
+    }
+    return fields;
 }
 
 bool IsRejection(const std::string& line) {
@@ -83,9 +96,9 @@ std::string BuildHistoryUrl(const std::string& baseUrl, const std::string& symbo
     return url + "&ignore=.csv";
 }
 
-std::optional<std::int32_t> ParseRowDate(const std::string& field) {
+std::optional<std::int32_t> ParseRowDate(std::string_view field) {
     const std::size_t dash = field.find('-');
-    if (dash == std::string::npos) return std::nullopt;
+    if (dash == std::string_view::npos) return std::nullopt;
     int year = 0, month = 0, day = 0;
     if (dash == 4) {
         if (field.size() != 10 || field[7] != '-' || !ParseInt(field.substr(0, 4), year) ||
@@ -95,8 +108,8 @@ std::optional<std::int32_t> ParseRowDate(const std::string& field) {
         static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         const std::size_t second = field.find('-', dash + 1);
-        if (second == std::string::npos || field.size() - second != 3) return std::nullopt;
-        const std::string name = field.substr(dash + 1, second - dash - 1);
+        if (second == std::string_view::npos || field.size() - second != 3) return std::nullopt;
+        const std::string_view name = field.substr(dash + 1, second - dash - 1);
         const auto found = std::find(std::begin(kMonths), std::end(kMonths), name);
         if (found == std::end(kMonths) || !ParseInt(field.substr(0, dash), day) ||
             !ParseInt(field.substr(second + 1), year))
@@ -122,25 +135,22 @@ HistoryPage ReadHistoryResponse(const std::vector<std::string>& lines, std::int3
         // A history line is split where it is; a FOREX line is reshaped first.
         std::optional<std::string> reshaped;
         if (forexRows && !(reshaped = ReshapeForexLine(raw))) continue;
-        std::vector<std::string> fields = SplitFields(reshaped ? *reshaped : raw);
-        if (fields.size() < kRowFields) continue;
-        const std::optional<std::int32_t> date = ParseRowDate(fields[0]);
+        const auto fields = RowFields(reshaped ? *reshaped : raw);
+        if (!fields) continue;
+        const std::optional<std::int32_t> date = ParseRowDate((*fields)[0]);
         if (!date) continue;
         if (*date > start) ++page.newRecords;
-        fields.resize(kRowFields);
-        page.rows.push_back({*date, std::move(fields)});
+        HistoryRow& row = page.rows.emplace_back(HistoryRow{*date, {}});
+        for (std::size_t i = 0; i < row.values.size(); ++i)
+            row.values[i] = ParseNumber((*fields)[i + 1]);
     }
     if (!forexRows) std::reverse(page.rows.begin(), page.rows.end());
     return page;
 }
 
 PriceBar RowToBar(const HistoryRow& row, int& adjustedFlag) {
-    float open = ParseNumber(row.fields[1]);
-    float high = ParseNumber(row.fields[2]);
-    float low = ParseNumber(row.fields[3]);
-    float close = ParseNumber(row.fields[4]);
-    const float volume = ParseNumber(row.fields[5]) * 0.01f;
-    const float adjustedClose = ParseNumber(row.fields[6]);
+    auto [open, high, low, close, volume, adjustedClose] = row.values;
+    volume *= 0.01f;
     // A zero close has no ratio to the adjusted one; such a row stays as it is.
     if (close != adjustedClose && close != 0) {
         adjustedFlag = 1;

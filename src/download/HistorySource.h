@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "download/FetchSession.h"
@@ -18,7 +20,9 @@ enum class DownloadMode { Update = 1, Overwrite = 2 };
 // (date, open, high, low, close, volume, adjusted close).
 struct HistoryRow {
     std::int32_t date = 0;  // YYYYMMDD
-    std::vector<std::string> fields;
+    // Open, high, low, close, volume and adjusted close as the service gave
+    // them; a field that is no number counts 0.
+    std::array<float, 6> values{};
 };
 
 struct HistoryPage {
@@ -43,7 +47,7 @@ std::string BuildHistoryUrl(const std::string& baseUrl, const std::string& symbo
                             DownloadMode mode, int page);
 
 // YYYY-MM-DD or D-Mon-YY; no value for a text that is no valid date.
-std::optional<std::int32_t> ParseRowDate(const std::string& field);
+std::optional<std::int32_t> ParseRowDate(std::string_view field);
 
 // Reads one page. Rows that do not parse (too few fields, no valid date) are
 // skipped. forexRows: lines in the FOREX layout, reshaped first, oldest first.

@@ -28,7 +28,7 @@ void RequestsAhead::AbandonAll() {
 }
 
 HttpResult RequestsAhead::Get(const std::string& url) {
-    if (bound_ == 1) return http_.Get(url);
+    if (bound_ == 1) return PlainGet(url);
     const auto asked = std::find_if(pending_.begin(), pending_.end(),
                                     [&](const Pending& pending) { return pending.url == url; });
     if (asked != pending_.end()) {
@@ -37,15 +37,20 @@ HttpResult RequestsAhead::Get(const std::string& url) {
         return AwaitStarted(id, url);
     }
     const std::optional<RequestId> id = http_.Start(url);
-    return id ? AwaitStarted(*id, url) : http_.Get(url);
+    return id ? AwaitStarted(*id, url) : PlainGet(url);
 }
 
 HttpResult RequestsAhead::AwaitStarted(RequestId id, const std::string& url) {
     HttpResult result = http_.Await(id, waiting_);
     // Nothing listened: the plain request is the one that may bring a service
     // up (the bundled gateway) and decides, as it would have alone.
-    if (result.couldNotConnect) return http_.Get(url);
+    if (result.couldNotConnect) return PlainGet(url);
     return result;
+}
+
+HttpResult RequestsAhead::PlainGet(const std::string& url) {
+    blocking_();
+    return http_.Get(url);
 }
 
 }  // namespace corvane

@@ -17,8 +17,10 @@ namespace corvane {
 class RequestsAhead {
 public:
     // waiting: called between turns of a wait; false abandons the wait.
-    RequestsAhead(HttpClient& http, std::function<bool()> waiting)
-        : http_(http), waiting_(std::move(waiting)) {}
+    // blocking: called before a plain request, which has no turns.
+    RequestsAhead(
+        HttpClient& http, std::function<bool()> waiting, std::function<void()> blocking = [] {})
+        : http_(http), waiting_(std::move(waiting)), blocking_(std::move(blocking)) {}
     ~RequestsAhead() { AbandonAll(); }
     RequestsAhead(const RequestsAhead&) = delete;
     RequestsAhead& operator=(const RequestsAhead&) = delete;
@@ -44,9 +46,11 @@ private:
         RequestId id;
     };
     HttpResult AwaitStarted(RequestId id, const std::string& url);
+    HttpResult PlainGet(const std::string& url);
 
     HttpClient& http_;
     std::function<bool()> waiting_;
+    std::function<void()> blocking_;
     int bound_ = 1;
     std::vector<Pending> pending_;  // in the order asked
 };

@@ -223,6 +223,23 @@ bool StoreWriter::Holds(const std::string& symbol) {
     return open_ && FindEntry(symbol).has_value();
 }
 
+std::optional<SecurityRecord> StoreWriter::FindSecurity(const std::string& symbol) {
+    if (!open_) return std::nullopt;
+    const auto place = FindEntry(symbol);
+    if (!place) return std::nullopt;
+    return EntryAt(*place);
+}
+
+std::optional<std::vector<PriceBar>> StoreWriter::ReadBars(const std::string& symbol) {
+    if (!open_) return std::nullopt;
+    const auto place = FindEntry(symbol);
+    if (!place) return std::nullopt;
+    const std::filesystem::path path = directory_ / PriceFileOf(*place);
+    std::vector<PriceBar> bars;
+    if (ReadPriceFile(path, LayoutAt(*place).layout, bars) || !PathExists(path)) return bars;
+    return std::nullopt;
+}
+
 Result StoreWriter::AddEntry(NewEntry entry, std::span<const std::uint8_t> prices,
                              std::filesystem::path& outPath) {
     if (!open_) return Fail("the directory is not open");

@@ -66,6 +66,7 @@ public:
     Result OpenKnown(const std::filesystem::path& directory, const EntryTable& positions,
                      std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     void Close();
+    bool IsOpen() const { return open_; }
     OpenFailure GetOpenFailure() const { return openFailure_; }
     // The text to show for a failed Open, naming the directory.
     std::string OpenFailureMessage() const;
@@ -96,6 +97,11 @@ public:
                                std::span<const PriceBar> bars);
     // Whether an entry has `symbol`, asked without a message.
     bool Holds(const std::string& symbol);
+    // The entry of `symbol` as the index holds it now, found without a message.
+    std::optional<SecurityRecord> FindSecurity(const std::string& symbol);
+    // Every bar of the entry's price file, read whole: none when there is no
+    // such entry or its file is there but cannot be read; a missing file has no bars.
+    std::optional<std::vector<PriceBar>> ReadBars(const std::string& symbol);
     // Refused, with a message, when another entry already has newSymbol;
     // refused when the new symbol or name brings a control character.
     Result RenameSecurity(const std::string& currentSymbol, const std::string& newName,

@@ -73,7 +73,7 @@ protected:
         downloader.SetDirectory(Dir());
         downloader.SetOverwrite(overwrite);
         downloader.SetBatch(batch);
-        downloader.SetDisplay({onSymbol_, nullptr, [this] { ++reloads_; }});
+        downloader.SetDisplay({nullptr, nullptr, [this] { ++reloads_; }});
         lastRun_ = downloader.RunDownload(symbols, start, end, periodicity, progress_);
         return ReportLines();
     }
@@ -115,8 +115,6 @@ protected:
         return bars;
     }
 
-    // Called as the run takes each symbol, before it looks the symbol up.
-    std::function<void(const std::string&)> onSymbol_;
     TempDir home_;
     TempDir dirs_[3];
     RecordingPrompt prompt_;
@@ -324,7 +322,8 @@ TEST_F(DownloadRunTest, DirectoryInUseStopsTheRun) {
               "Directory " + Dir().string() + " is in use by other application.");
     EXPECT_EQ(prompt_.shown[0].icon, PromptIcon::Warning);
     EXPECT_EQ(reloads_, 1);
-    EXPECT_EQ(http_.CountOf("/table.csv"), 1);
+    // Nothing is asked for that could not be stored.
+    EXPECT_TRUE(http_.urls.empty());
 }
 
 // A rebuild whose answer begins after the stored history: the service no
@@ -446,17 +445,22 @@ TEST_F(DownloadRunTest, ADirectoryChangedBetweenSecuritiesIsFollowed) {
     const auto moved = Bars("RCF");  // the first extended entry
     ASSERT_FALSE(moved.empty());
 
-    onSymbol_ = [this](const std::string& symbol) {
+    // Another program changes the directory while the run waits for an answer.
+    http_.onRequest = [this, changes = 0](const std::string& url) mutable {
+        if (url.find("/table.csv") == std::string::npos || changes == 2) return;
         StoreWriter other(prompt_, clock_);
         ASSERT_EQ(other.Open(Dir()), Result::Ok);
-        // Before AAPL: a low entry goes and RCF moves into its place, so every
-        // extended entry after it stands one place earlier: MSFT where AAPL was.
-        if (symbol == "AAPL") {
+        // During MSFT's request: a low entry goes and RCF moves into its
+        // place, so every extended entry after it stands one place earlier:
+        // MSFT where AAPL was.
+        if (url.find("s=MSFT") != std::string::npos) {
             ASSERT_EQ(other.DeleteSecurity("ASR"), Result::Ok);
+            ++changes;
         }
-        // Before ^GSPC: it is added, one entry more than the run first saw.
-        if (symbol == "^GSPC") {
+        // During AAPL's: ^GSPC is added, one entry more than the run first saw.
+        if (url.find("s=AAPL") != std::string::npos) {
             ASSERT_EQ(other.AddSecurity("^GSPC", "S&P 500", 'D'), Result::Ok);
+            ++changes;
         }
         other.Close();
     };

@@ -10,6 +10,7 @@
 #include "platform/CurlHttpClient.h"
 #include "store/StoreReader.h"
 #include "store/StoreWriter.h"
+#include "support/DirectoryCheck.h"
 #include "support/FixedClock.h"
 #include "support/GatewayProcess.h"
 #include "support/RecordingPrompt.h"
@@ -43,9 +44,14 @@ public:
     std::vector<std::string> urls;  // every request asked, in order
 };
 
-class NoPump : public EventPump {
+// The window's events: what a user does while the run lets them run.
+class WindowPump : public EventPump {
 public:
-    bool PumpMessages() override { return false; }
+    bool PumpMessages() override {
+        if (onPump) onPump();
+        return false;
+    }
+    std::function<void()> onPump;
 };
 
 // A window whose cancel is pressed once `pressed` is set, or once `pressing`
@@ -148,7 +154,7 @@ protected:
     RecordingPrompt prompt_;
     FixedClock clock_{kThursday};
     CountingHttpClient http_;
-    NoPump pump_;
+    WindowPump pump_;
 };
 
 // A few hundred securities: rebuilds and updates, paged histories, adjusted
@@ -188,6 +194,51 @@ TEST_F(RequestsInFlightTest, FourInFlightStoreAndReportWhatOneAtATimeDoes) {
     const std::string report(outcomes[0].report.begin(), outcomes[0].report.end());
     for (const char* line : {"\nS1,", ".N,", "\nFX$EURGBP,", "\nNOSUCH1,-1", "\nFX$EURUSD,"})
         EXPECT_NE(report.find(line), std::string::npos) << line;
+}
+
+// Whenever the run lets the window's events run, between securities and on
+// each turn of a wait for an answer, the directory is free: a change made
+// from a window is not refused, and the run follows it.
+TEST_F(RequestsInFlightTest, TheWindowFindsTheDirectoryFreeWheneverItsEventsRun) {
+    const std::filesystem::path dir = dirs_[0].Path();
+    MakeDirectory(dir, symbols_.stored);  // 255 low entries, the rest extended
+    std::string list;
+    for (std::size_t i = 0; i < 20; ++i)
+        list += symbols_.stored[i] + " " + symbols_.stored[260 + i] + " ";
+    int pumps = 0, refused = 0;
+    pump_.onPump = [&] {
+        ++pumps;
+        StoreWriter window(prompt_, clock_);
+        if (window.Open(dir) != Result::Ok) {
+            ++refused;
+            return;
+        }
+        // A low entry the run does not take goes: the first extended one moves
+        // into its place, and every extended entry after it stands one earlier.
+        if (pumps == 3) {
+            EXPECT_EQ(window.DeleteSecurity(symbols_.stored[200]), Result::Ok);
+        }
+        window.Close();
+    };
+    const Outcome outcome =
+        Run(4, dir, list, 20091201, 20131107, {"--today", "20131107", "--delay-ms", "30"});
+    pump_.onPump = nullptr;
+    EXPECT_GT(pumps, 10);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(outcome.result, Result::Ok);
+    EXPECT_TRUE(outcome.messages.empty());
+    StoreReader reader(prompt_);
+    ASSERT_EQ(reader.Open(dir), Result::Ok);
+    reader.LoadEntryTable();
+    std::vector<PriceBar> bars;
+    for (std::size_t i = 0; i < 20; ++i)
+        for (const std::string& symbol : {symbols_.stored[i], symbols_.stored[260 + i]}) {
+            ASSERT_EQ(reader.ReadBarsBySymbol(symbol, bars), Result::Ok) << symbol;
+            EXPECT_FALSE(bars.empty()) << symbol;
+        }
+    EXPECT_NE(reader.ReadBarsBySymbol(symbols_.stored[200], bars), Result::Ok);
+    reader.Close();
+    EXPECT_EQ(CheckDirectory(dir), std::vector<std::string>{});
 }
 
 // The scheduled window's cancel, pressed while requests are in flight, ends

@@ -46,18 +46,23 @@ TEST(HistoryResponseTest, NotFoundAnywhereRejectsTheSymbol) {
     }
 }
 
+// The bar of a history line read alone.
+PriceBar BarOfLine(const std::string& line, int& adjusted) {
+    const HistoryPage page = ReadHistoryResponse({line}, 0);
+    EXPECT_EQ(page.rows.size(), 1u) << line;
+    return page.rows.empty() ? PriceBar{} : RowToBar(page.rows[0], adjusted);
+}
+
 TEST(RowToBarTest, SplitAdjustmentAndVolumeInHundreds) {
     int adjusted = 0;
-    const PriceBar plain =
-        RowToBar({20050315, {"", "1", "2", "0.5", "1.5", "1234500", "1.5"}}, adjusted);
+    const PriceBar plain = BarOfLine("2005-03-15,1,2,0.5,1.5,1234500,1.5", adjusted);
     EXPECT_EQ(adjusted, 0);
     EXPECT_EQ(plain.date, 1050315);
     EXPECT_EQ(plain.volume, 12345.0f);
     EXPECT_EQ(plain.close, 1.5f);
     EXPECT_EQ(plain.openInterest, 0.0f);
 
-    const PriceBar split =
-        RowToBar({19991231, {"", "44", "48", "40", "40.00", "100", "20.00"}}, adjusted);
+    const PriceBar split = BarOfLine("1999-12-31,44,48,40,40.00,100,20.00", adjusted);
     EXPECT_EQ(adjusted, 1);
     EXPECT_EQ(split.date, 991231);
     EXPECT_EQ(split.open, 22.0f);
@@ -65,7 +70,7 @@ TEST(RowToBarTest, SplitAdjustmentAndVolumeInHundreds) {
     EXPECT_EQ(split.low, 20.0f);
     EXPECT_EQ(split.close, 20.0f);
 
-    const PriceBar junk = RowToBar({20050315, {"", "x", "", "1e999", "0", "-", "7"}}, adjusted);
+    const PriceBar junk = BarOfLine("2005-03-15,x,,1e999,0,-,7", adjusted);
     EXPECT_EQ(junk.open, 0.0f);
     EXPECT_EQ(junk.close, 0.0f);  // no ratio to a zero close
 }

@@ -90,7 +90,7 @@ TEST_F(SourcesOverHttpTest, SplitRowsOfRealHistoryAreAdjusted) {
     int adjusted = 0;
     const PriceBar bar = RowToBar(fetch.rows.front(), adjusted);
     EXPECT_EQ(adjusted, 1);
-    EXPECT_EQ(bar.close, std::stof(fetch.rows.front().fields[6]));
+    EXPECT_EQ(bar.close, fetch.rows.front().values[5]);
 }
 
 TEST_F(SourcesOverHttpTest, WeeklyBarsStartOnTheWeeksFirstTradingDay) {
@@ -152,7 +152,7 @@ TEST_F(SourcesOverHttpTest, ForexLinesDropSaturdaysKeepSundays) {
     for (const auto& row : fetch.rows) {
         EXPECT_NE(DayOfWeek(row.date), 6) << row.date;
         sunday = sunday || DayOfWeek(row.date) == 0;
-        EXPECT_EQ(row.fields[4], row.fields[6]);
+        EXPECT_EQ(row.values[3], row.values[5]);
     }
     EXPECT_TRUE(sunday);
     EXPECT_THAT(http.urls[0], HasSubstr("&em=88&"));
@@ -192,7 +192,8 @@ protected:
         GatewayProcess gateway(DemoDataDir(), {"--today", today});
         RecordingHttpClient http;
         FetchSession session = Session(http);
-        return FetchDayQuote(session, writer_, clock_, gateway.BaseUrl(), target);
+        const auto quote = FetchDayQuote(session, clock_, gateway.BaseUrl(), target);
+        return quote ? WriteDayQuote(writer_, target, *quote) : 0;
     }
 
     TempDir dir_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@ public:
     explicit RecordingHttpClient(long timeoutSeconds = 60) : curl_(true, timeoutSeconds) {}
     HttpResult Get(const std::string& url) override {
         urls.push_back(url);
+        if (onRequest) onRequest(url);
         return curl_.Get(url);
     }
     int CountOf(const std::string& path) const {
@@ -21,6 +24,8 @@ public:
         return count;
     }
     std::vector<std::string> urls;
+    // Called as each request goes out: what another program does meanwhile.
+    std::function<void(const std::string&)> onRequest;
 
 private:
     CurlHttpClient curl_;
