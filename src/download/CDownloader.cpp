@@ -362,18 +362,11 @@ int CDownloader::DownloadSecurity(const std::string& symbol, std::int32_t start,
             return kResultNotStored;
         }
     }
-    if (!MergeRows(symbol, fetch.rows, writer, mode, stored.value_or(std::vector<PriceBar>{})))
+    const Merged merged =
+        MergeRows(symbol, fetch.rows, writer, mode, stored.value_or(std::vector<PriceBar>{}));
+    if (merged == Merged::Failed ||
+        !EntryFollows(writer, symbol, periodicity, merged == Merged::Bars))
         return kResultNotStored;
-    // The dates follow the bars already; the periodicity is the request's.
-    if (writer.OpenPriceFileBySymbol(symbol) != Result::Ok)
-        return ReportStoreFailure(symbol, writer), kResultNotStored;
-    const auto firstBar = writer.GetFirstBarDate();
-    const auto lastBar = writer.GetLastBarDate();
-    if (writer.ClosePriceFile() != Result::Ok ||
-        (firstBar && lastBar &&
-         writer.UpdateSecurityInfo(symbol, *firstBar, *lastBar, PeriodicityChar(periodicity)) !=
-             Result::Ok))
-        return ReportStoreFailure(symbol, writer), kResultNotStored;
     const int quote = AddDayQuote(symbol, end, periodicity);
     return quote == kResultNotStored ? quote : fetch.newRecords + quote;
 }
@@ -423,13 +416,13 @@ bool CDownloader::ReadPositions() {
     return true;
 }
 
-bool CDownloader::MergeRows(const std::string& symbol, const std::vector<HistoryRow>& rows,
-                            StoreWriter& writer, DownloadMode mode,
-                            const std::vector<PriceBar>& stored) {
+CDownloader::Merged CDownloader::MergeRows(const std::string& symbol,
+                                           const std::vector<HistoryRow>& rows, StoreWriter& writer,
+                                           DownloadMode mode, const std::vector<PriceBar>& stored) {
     const Result opened = mode == DownloadMode::Overwrite
                               ? writer.OpenPriceFileForWrite(symbol, true)
                               : writer.OpenPriceFileBySymbol(symbol);
-    if (opened != Result::Ok) return ReportStoreFailure(symbol, writer);
+    if (opened != Result::Ok) return ReportStoreFailure(symbol, writer), Merged::Failed;
     // The file's own last bar is the boundary, not the entry's last date: an
     // index left behind by a crash, or run ahead by another program, must
     // neither duplicate bars nor overwrite one with a later day.
@@ -438,10 +431,12 @@ bool CDownloader::MergeRows(const std::string& symbol, const std::vector<History
     const std::int32_t boundary = fileLast ? ToLongDate(*fileLast) : 0;
     std::vector<PriceBar> appended;
     Result written = Result::Ok;
+    bool overwritten = false;
     for (const HistoryRow& row : rows) {
         const PriceBar bar = RowToBar(row, adjustedFlag_);
         if (fileLast && row.date < boundary) continue;
         if (fileLast && row.date == boundary && appended.empty()) {
+            overwritten = true;
             if (writer.OverwriteLastBar(bar) != Result::Ok) written = Result::Failed;
         } else if (appended.empty() || row.date > ToLongDate(appended.back().date)) {
             appended.push_back(bar);
@@ -462,9 +457,33 @@ bool CDownloader::MergeRows(const std::string& symbol, const std::vector<History
         ReportStoreFailure(symbol, writer);
         // A rebuild with a failed write is dropped whole; the old file stays.
         (void)writer.ClosePriceFile();
-        return false;
+        return Merged::Failed;
     }
-    return writer.ClosePriceFile() == Result::Ok || ReportStoreFailure(symbol, writer);
+    if (writer.ClosePriceFile() != Result::Ok)
+        return ReportStoreFailure(symbol, writer), Merged::Failed;
+    const bool changed = mode == DownloadMode::Overwrite || overwritten || !appended.empty();
+    return changed ? Merged::Bars : Merged::Nothing;
+}
+
+// Closing a file whose bars changed set the entry's dates from them; the
+// periodicity is the request's. An entry whose file was left as it was takes
+// its dates from the file here.
+bool CDownloader::EntryFollows(StoreWriter& writer, const std::string& symbol,
+                               Periodicity periodicity, bool datesSet) {
+    const char wanted = PeriodicityChar(periodicity);
+    if (datesSet) {
+        const std::optional<SecurityRecord> entry = writer.FindSecurity(symbol);
+        if (entry && entry->periodicity == wanted) return true;
+    }
+    if (writer.OpenPriceFileBySymbol(symbol) != Result::Ok)
+        return ReportStoreFailure(symbol, writer);
+    const auto firstBar = writer.GetFirstBarDate();
+    const auto lastBar = writer.GetLastBarDate();
+    if (writer.ClosePriceFile() != Result::Ok ||
+        (firstBar && lastBar &&
+         writer.UpdateSecurityInfo(symbol, *firstBar, *lastBar, wanted) != Result::Ok))
+        return ReportStoreFailure(symbol, writer);
+    return true;
 }
 
 // Always false, so callers can return it.

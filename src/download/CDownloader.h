@@ -75,12 +75,15 @@ private:
     // One security; its result number for the report.
     int DownloadSecurity(const std::string& symbol, std::int32_t start, std::int32_t end,
                          Periodicity periodicity, DownloadMode mode);
-    // Stores the rows in the symbol's price file; false, with a message, when
+    enum class Merged { Failed, Bars, Nothing };  // Bars: some bar was written
+    // Stores the rows in the symbol's price file; Failed, with a message, when
     // the file cannot be opened or a write fails. An update never adds a bar
     // dated on or before the file's last bar; a rebuild keeps the `stored`
     // bars the rows do not reach (see KeepStoredHistory).
-    bool MergeRows(const std::string& symbol, const std::vector<HistoryRow>& rows,
-                   StoreWriter& writer, DownloadMode mode, const std::vector<PriceBar>& stored);
+    Merged MergeRows(const std::string& symbol, const std::vector<HistoryRow>& rows,
+                     StoreWriter& writer, DownloadMode mode, const std::vector<PriceBar>& stored);
+    bool EntryFollows(StoreWriter& writer, const std::string& symbol, Periodicity periodicity,
+                      bool datesSet);
     struct RunState;
     // What a security's entry asks of the services: a rebuild or an update
     // from a date; nothing when only the day quote, or nothing, is due.
@@ -109,7 +112,6 @@ private:
     bool ReadPositions();
     std::optional<SecurityRecord> FindSecurity(const std::string& symbol);
     bool ReportStoreFailure(const std::string& symbol, StoreWriter& writer);
-    bool FollowPeriodicity(StoreWriter& writer, const std::string& symbol, Periodicity periodicity);
     std::optional<std::vector<PriceBar>> StoredBars(StoreWriter& writer, const std::string& symbol,
                                                     Periodicity periodicity);
     bool DirectoryOpens();
