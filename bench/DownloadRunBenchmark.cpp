@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "bench/BenchDirectory.h"
 #include "download/CDownloader.h"
@@ -27,8 +28,6 @@
 
 namespace corvane {
 namespace {
-
-using Steady = std::chrono::steady_clock;
 
 class FixedClock : public Clock {
 public:
@@ -111,27 +110,34 @@ void BM_DownloadRun(benchmark::State& state) {
     // The update finds 2023-01-02 to 2024-06-28 stored; the rebuild, new entries.
     const std::vector<PriceBar> stored =
         mode == kUpdate ? bench::WeekdayBars(390, 20230102) : std::vector<PriceBar>{};
-    double curl = 0, run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    const std::string url = gateway.process->BaseUrl();
+    // One run into a fresh directory; its time, and the requests it made.
+    const auto download = [&](RecordingCurl& client) {
         bench::ScratchDir store("download");
         bench::WriteDataDirectory(store.Path(), "S", count, stored);
-        const std::string url = gateway.process->BaseUrl();
-        RecordingCurl client;
         CDownloader downloader(client, prompt, clock, events, {url, url, url},
                                store.Path() / "report.txt");
         downloader.SetDirectory(store.Path());
         downloader.SetRequestsInFlight(inFlight);
-        state.ResumeTiming();
-
-        const auto began = Steady::now();
-        (void)downloader.RunDownload(gateway.symbols, mode == kUpdate ? 20230103 : 20230101,
-                                     20241231, Periodicity::Daily, progress);
-        run += std::chrono::duration<double>(Steady::now() - began).count();
-
-        state.PauseTiming();
+        return bench::Seconds([&] {
+            (void)downloader.RunDownload(gateway.symbols, mode == kUpdate ? 20230103 : 20230101,
+                                         20241231, Periodicity::Daily, progress);
+        });
+    };
+    // An untimed run first, so that the gateway answers the runs and their
+    // anchors alike from the answers it keeps.
+    static std::set<std::pair<int, int>> warmed;  // by securities and mode
+    if (warmed.insert({count, mode}).second) {
+        RecordingCurl client;
+        (void)download(client);
+    }
+    double curl = 0, run = 0;
+    for (auto _ : state) {
+        RecordingCurl client;
+        const double seconds = download(client);
+        state.SetIterationTime(seconds);
+        run += seconds;
         curl += CurlSeconds(client.urls);
-        state.ResumeTiming();
     }
     const double perRun = run / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * count);
@@ -192,7 +198,7 @@ int main(int argc, char** argv) {
                     ->ArgNames({"securities", "update", "in_flight"})
                     ->Args({count, mode, inFlight})
                     ->Iterations(count == 500 ? 5 : 1)
-                    ->UseRealTime()
+                    ->UseManualTime()
                     ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("BM_SlowService", corvane::BM_SlowService)
         ->Iterations(1)
