@@ -76,7 +76,7 @@ std::string FormatDuration(long long seconds) {
 
 CDownloader::CDownloader(HttpClient& http, Prompt& prompt, const Clock& clock, EventPump& pump,
                          ServiceUrls services, std::filesystem::path reportPath)
-    : prompt_(prompt),
+    : prompt_(prompt, *this),
       clock_(clock),
       pump_(pump),
       services_(std::move(services)),
@@ -89,7 +89,7 @@ CDownloader::CDownloader(HttpClient& http, Prompt& prompt, const Clock& clock, E
                      !cancelWindow_->IsCancelled();
           },
           [this] { ReleaseDirectory(); }),
-      session_{http, prompt},
+      session_{http, prompt_},
       writer_(prompt, clock) {
     session_.ahead = &ahead_;
     session_.beforePause = [this] { ReleaseDirectory(); };
@@ -180,6 +180,8 @@ void CDownloader::RunBatch(RunState& run, Progress& progress) {
 void CDownloader::RunList(RunState& run, const std::string& list, Progress* progress,
                           bool scheduled) {
     positions_.reset();  // of another directory, or of an earlier run
+    indexChecked_ = false;
+    positionsStale_ = false;
     if (!DirectoryOpens() || list.empty() || !ReadPositions()) return;
     run.symbols = SplitAtSpaces(list);
     run.asked = 0;
@@ -192,7 +194,7 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
         reportNote_.clear();
         const int result = ProcessSecurity(run, symbol);
         ahead_.ForgetThrough(run.current);
-        // The next security finds the directory checked afresh.
+        // The next security opens the directory again and reads it as it is.
         if (result == kResultNotStored) ReleaseDirectory();
         // A stopped run still reports the security in hand.
         if (!report_.AddLine(symbol, result, reportNote_) && !reportFailed_) {
@@ -207,6 +209,9 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
         if (progress != nullptr) progress->SetPosition(static_cast<int>(position));
         if (run.total > 0) ShowTimes(run, static_cast<double>(position) / run.total);
         PumpWithDirectoryFree(false);
+        // The window's cancel is looked at after every security, and it may
+        // run the window's events.
+        if (scheduled && progress != nullptr) ReleaseDirectory();
         if (scheduled && progress != nullptr && progress->IsCancelled()) {
             prompt_.Show("Download is cancelled", kAppCaption, PromptIcon::None, PromptButtons::Ok);
             break;
@@ -221,6 +226,13 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
 // The window's events run between securities at most every 50 ms, and on
 // every turn of a wait for the network; the directory is given up first, so
 // that a change made from a window is not refused for the run's writer.
+void CDownloader::ReleaseDirectory() {
+    // Entries not where the run read them: the next open starts from where
+    // they stand now.
+    if (writer_.MissedPositions()) positionsStale_ = true;
+    writer_.Close();
+}
+
 void CDownloader::PumpWithDirectoryFree(bool now) {
     const auto time = std::chrono::steady_clock::now();
     if (!now && time - lastPump_ < kPumpInterval) return;
@@ -388,6 +400,9 @@ int CDownloader::FetchQuoteOnly(const SecurityRecord& entry) {
     if (!quote) return 0;
     StoreWriter* writer = HeldWriter();
     if (writer == nullptr) return 0;
+    // Another program may have changed the entry while the quote was on its way.
+    const std::optional<SecurityRecord> now = writer->FindSecurity(entry.symbol);
+    if (!now || now->periodicity != 'D') return 0;
     const int result = WriteDayQuote(*writer, target, *quote);
     if (result == kResultNotStored) ReportStoreFailure(entry.symbol, *writer);
     return result;
@@ -396,7 +411,16 @@ int CDownloader::FetchQuoteOnly(const SecurityRecord& entry) {
 // Looked up through the run's writer, in the index as it holds it now.
 std::optional<SecurityRecord> CDownloader::FindSecurity(const std::string& symbol) {
     StoreWriter* writer = HeldWriter();
-    return writer == nullptr ? std::nullopt : writer->FindSecurity(symbol);
+    if (writer == nullptr) return std::nullopt;
+    std::optional<SecurityRecord> entry = writer->FindSecurity(symbol);
+    if (!entry && !writer->IsOpen()) {
+        // Not "no such security": the index, read again whole, is in doubt.
+        prompt_.Show(NotStoredText(symbol, writer->LastFailure()), kAppCaption, PromptIcon::Warning,
+                     PromptButtons::Ok);
+        session_.stopFlag = 1;
+        storeFailed_ = true;
+    }
+    return entry;
 }
 
 // Where each entry of the directory stands, read once per directory: the
@@ -412,7 +436,6 @@ bool CDownloader::ReadPositions() {
         return false;
     }
     positions_.emplace(reader.ReadAllEntries());
-    indexChecked_ = false;
     return true;
 }
 
@@ -522,6 +545,8 @@ bool CDownloader::IsTradingDay() const {
 StoreWriter* CDownloader::HeldWriter() {
     if (writer_.IsOpen()) return &writer_;
     writer_.Close();  // after a failure that left it unusable
+    if (positionsStale_ && !ReadPositions()) return nullptr;
+    positionsStale_ = false;
     const Result opened = positions_ && indexChecked_
                               ? writer_.OpenKnown(directory_, *positions_, writerWait_)
                               : writer_.Open(directory_, writerWait_);

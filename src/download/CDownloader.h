@@ -107,7 +107,7 @@ private:
     // held until the run gives the directory up; none when it cannot be opened.
     StoreWriter* HeldWriter();
     // Lets other programs, and this one's windows, have the directory.
-    void ReleaseDirectory() { writer_.Close(); }
+    void ReleaseDirectory();
     void PumpWithDirectoryFree(bool now);
     bool ReadPositions();
     std::optional<SecurityRecord> FindSecurity(const std::string& symbol);
@@ -119,7 +119,23 @@ private:
     void EndRun(RunState& run);
     void ShowTimes(const RunState& run, double fractionDone);
 
-    Prompt& prompt_;
+    // The run's messages. A box may wait for a click as long as nobody is
+    // there, so the directory is given up before one is shown.
+    class FreeingPrompt : public Prompt {
+    public:
+        FreeingPrompt(Prompt& inner, CDownloader& run) : inner_(inner), run_(run) {}
+        PromptAnswer Show(const std::string& text, const std::string& caption, PromptIcon icon,
+                          PromptButtons buttons) override {
+            run_.ReleaseDirectory();
+            return inner_.Show(text, caption, icon, buttons);
+        }
+
+    private:
+        Prompt& inner_;
+        CDownloader& run_;
+    };
+
+    FreeingPrompt prompt_;
     const Clock& clock_;
     EventPump& pump_;
     ServiceUrls services_;
@@ -145,6 +161,7 @@ private:
     // whether a writer has checked the whole index since.
     std::optional<EntryTable> positions_;
     bool indexChecked_ = false;
+    bool positionsStale_ = false;  // the writer found entries moved since they were read
     // The run's one writer. It is closed whenever the run waits on the
     // network or lets the window's events run, so that nobody else waits
     // for the directory longer than that; what it checked of the index at one

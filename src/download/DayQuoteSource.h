@@ -41,9 +41,9 @@ int WriteDayQuote(StoreWriter& writer, const QuoteTarget& target, const DayQuote
 // no day quote of (currency pairs, and symbols holding "&").
 std::optional<std::string> DayQuoteUrl(const std::string& quoteBaseUrl, const std::string& symbol);
 
-// The day quote of a stock, from the index page when the service has none
-// (also after a fatal error): nothing when neither gives one. The caller
-// writes it with WriteDayQuote.
+// The day quote of a stock, or of an index from its page when the quote
+// service has none; nothing when neither gives one or a request failed (the
+// session has said so). The caller writes it with WriteDayQuote.
 std::optional<DayQuote> FetchDayQuote(FetchSession& session, const Clock& clock,
                                       const std::string& quoteBaseUrl, const QuoteTarget& target);
 

@@ -16,12 +16,11 @@ enum class Periodicity { Daily = 0, Weekly = 1, Monthly = 2 };
 // Update adds bars after the stored ones; overwrite rebuilds the price file.
 enum class DownloadMode { Update = 1, Overwrite = 2 };
 
-// One accepted row of the history table: its date and its seven fields
-// (date, open, high, low, close, volume, adjusted close).
+// One accepted row of the history table: its date, then its open, high,
+// low, close, volume and adjusted close as numbers (a field that is no
+// number counts 0).
 struct HistoryRow {
     std::int32_t date = 0;  // YYYYMMDD
-    // Open, high, low, close, volume and adjusted close as the service gave
-    // them; a field that is no number counts 0.
     std::array<float, 6> values{};
 };
 

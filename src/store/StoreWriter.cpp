@@ -131,6 +131,7 @@ void StoreWriter::Close() {
     lookup_.reset();
     known_.reset();
     positions_ = nullptr;
+    missedPositions_ = false;
     wholeIndex_ = true;
     handles_ = IndexHandles{};
     lock_.Release();
@@ -624,7 +625,8 @@ Result StoreWriter::OpenPriceFileForWrite(const std::string& symbol, bool create
     if (prices_.IsOpen() && ClosePriceFile() != Result::Ok) return Result::Failed;
     if (!open_) return Fail("the directory is not open");
     const auto place = FindEntry(symbol);
-    if (!place) return Result::Failed;
+    // A whole index that cannot be read again has said why.
+    if (!place) return open_ ? Fail(symbol + " is not in the directory") : Result::Failed;
     const DeclaredLayout declared = LayoutAt(*place);
     const std::string fileName = PriceFileOf(*place);
     // Bars written in place, or a second rebuild of a file, follow what the
@@ -708,6 +710,7 @@ std::optional<EntryPlace> StoreWriter::FindEntry(const std::string& symbol) {
             return EntryPlace{std::nullopt, index, true};
         }
     }
+    missedPositions_ = true;
     if (RequireWholeIndex() != Result::Ok) return std::nullopt;
     return Lookup().FindSymbol(symbol);
 }

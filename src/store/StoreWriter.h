@@ -67,6 +67,9 @@ public:
                      std::chrono::milliseconds wait = std::chrono::milliseconds(0));
     void Close();
     bool IsOpen() const { return open_; }
+    // Whether a light open looked for a symbol that `positions` did not
+    // place where it is: the directory changed since they were read.
+    bool MissedPositions() const { return missedPositions_; }
     OpenFailure GetOpenFailure() const { return openFailure_; }
     // The text to show for a failed Open, naming the directory.
     std::string OpenFailureMessage() const;
@@ -235,6 +238,7 @@ private:
     bool wholeIndex_ = true;                 // every XMASTER record read and checked
     const EntryTable* positions_ = nullptr;  // of a light open
     std::optional<KnownEntry> known_;
+    bool missedPositions_ = false;
     // MASTER and EMASTER as a light open of this writer last found them sound.
     std::optional<std::pair<IndexImage::Loaded, IndexImage::Loaded>> soundLowFiles_;
     IndexHandles handles_;  // the index files, open for writing records in place

@@ -307,6 +307,77 @@ TEST_F(DownloadRunTest, AnUnreachableProviderIsNamedWithTheWayToTheDemo) {
     EXPECT_THAT(tested, ::testing::EndsWith("The demo history works without a network."));
 }
 
+// A message box waits for a click as long as nobody is there: the run gives
+// the directory up before it shows one.
+TEST_F(DownloadRunTest, TheDirectoryIsFreeWhileAMessageIsShown) {
+    AddSecurity("MSFT");
+    {
+        StoreWriter writer(prompt_, clock_);
+        ASSERT_EQ(writer.Open(Dir()), Result::Ok);
+        std::filesystem::path ignored;
+        ASSERT_EQ(writer.AddSecurityWithDates("MCD", "McDonald's", 'I', 20130101, 20130101, ignored,
+                                              *RecordLayout::FromCount(8)),
+                  Result::Ok);
+        writer.Close();
+    }
+    int refused = 0;
+    RecordingPrompt quiet;
+    prompt_.whileShown = [&] {
+        StoreWriter other(quiet, clock_);
+        if (other.Open(Dir()) != Result::Ok) ++refused;
+        other.Close();
+    };
+    // After MSFT is stored: a symbol not in the directory, then an intraday entry.
+    Run("MSFT NOSUCH MCD", 20130101, 20131031);
+    prompt_.whileShown = nullptr;
+    EXPECT_EQ(prompt_.shown.size(), 2u);
+    EXPECT_EQ(refused, 0);
+}
+
+// The directory is free while the day quote is on its way: an entry another
+// program changed meanwhile gets no daily bar.
+TEST_F(DownloadRunTest, AnEntryChangedWhileItsDayQuoteIsOnItsWayGetsNoQuote) {
+    struct Case {
+        const char* name;
+        std::function<Result(StoreWriter&)> change;
+    };
+    const Case cases[] = {
+        {"made weekly",
+         [](StoreWriter& other) {
+             return other.UpdateSecurityInfo("MSFT", 1130102, 1131106, 'W');
+         }},
+        {"deleted", [](StoreWriter& other) { return other.DeleteSecurity("MSFT"); }},
+    };
+    AddSecurity("AAPL");  // the directory is left with an entry when MSFT goes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddSecurity("MSFT");
+        Run("MSFT", 20130101, 20131106, Periodicity::Daily, "20131106");
+        const auto bars = Bars("MSFT");
+        http_.onRequest = [&](const std::string& url) {
+            if (url.find("/d/quotes.csv") == std::string::npos) return;
+            StoreWriter other(prompt_, clock_);
+            ASSERT_EQ(other.Open(Dir()), Result::Ok);
+            ASSERT_EQ(c.change(other), Result::Ok);
+            other.Close();
+        };
+        EXPECT_THAT(Run("MSFT", 20130102, 20131106, Periodicity::Daily, "20131106"),
+                    ElementsAre("MSFT,0"));
+        http_.onRequest = nullptr;
+        EXPECT_EQ(http_.CountOf("/d/quotes.csv"), 1);
+        EXPECT_TRUE(prompt_.shown.empty());
+        if (Entry("MSFT").symbol == "MSFT") {
+            EXPECT_EQ(Bars("MSFT").size(), bars.size());
+        }
+        StoreWriter writer(prompt_, clock_);
+        ASSERT_EQ(writer.Open(Dir()), Result::Ok);
+        if (writer.Holds("MSFT")) {
+            ASSERT_EQ(writer.DeleteSecurity("MSFT"), Result::Ok);
+        }
+        writer.Close();
+    }
+}
+
 TEST_F(DownloadRunTest, DirectoryInUseStopsTheRun) {
     AddSecurity("MSFT");
     AddSecurity("MCD");

@@ -239,6 +239,27 @@ TEST_F(RequestsInFlightTest, TheWindowFindsTheDirectoryFreeWheneverItsEventsRun)
     EXPECT_NE(reader.ReadBarsBySymbol(symbols_.stored[200], bars), Result::Ok);
     reader.Close();
     EXPECT_EQ(CheckDirectory(dir), std::vector<std::string>{});
+
+    // A scheduled run's window is asked for its cancel after every security,
+    // and asking runs its events.
+    GatewayProcess gateway(symbols_.Path(), {"--today", "20131107"});
+    const std::string url = gateway.BaseUrl();
+    CDownloader downloader(http_, prompt_, clock_, pump_, {url, url, url}, dir / "report.txt");
+    downloader.SetRequestsInFlight(4);
+    CancellingWindow window;
+    int asked = 0;
+    window.pressing = [&] {
+        ++asked;
+        StoreWriter other(prompt_, clock_);
+        if (other.Open(dir) != Result::Ok) ++refused;
+        return false;
+    };
+    ASSERT_GT(list.size(), 200u);  // long enough for the window
+    EXPECT_EQ(
+        downloader.RunScheduledDownload(dir, list, 20091201, 20131107, Periodicity::Daily, window),
+        Result::Ok);
+    EXPECT_GE(asked, 40);
+    EXPECT_EQ(refused, 0);
 }
 
 // The scheduled window's cancel, pressed while requests are in flight, ends

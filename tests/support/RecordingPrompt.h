@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
     PromptAnswer Show(const std::string& text, const std::string& caption, PromptIcon icon,
                       PromptButtons buttons) override {
         shown.push_back({text, caption, icon, buttons});
+        if (whileShown) whileShown();
         if (!answers.empty()) {
             PromptAnswer answer = answers.front();
             answers.pop_front();
@@ -39,6 +41,8 @@ public:
 
     std::vector<Shown> shown;
     std::deque<PromptAnswer> answers;
+    // Done while the message is up: what else happens before it is clicked.
+    std::function<void()> whileShown;
 };
 
 }  // namespace corvane::test
