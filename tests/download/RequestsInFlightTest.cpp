@@ -30,10 +30,12 @@ public:
     std::optional<RequestId> Start(const std::string& url) override {
         ++started;
         urls.push_back(url);
+        if (onRequest) onRequest(url);
         return CurlHttpClient::Start(url);
     }
     HttpResult Get(const std::string& url) override {
         urls.push_back(url);
+        if (onRequest) onRequest(url);
         return CurlHttpClient::Get(url);
     }
     bool Asked(const std::string& part) const {
@@ -41,7 +43,8 @@ public:
                            [&](const std::string& url) { return url.find(part) != url.npos; });
     }
     int started = 0;
-    std::vector<std::string> urls;  // every request asked, in order
+    std::vector<std::string> urls;                      // every request asked, in order
+    std::function<void(const std::string&)> onRequest;  // as each goes out
 };
 
 // The window's events: what a user does while the run lets them run.
@@ -259,6 +262,30 @@ TEST_F(RequestsInFlightTest, TheWindowFindsTheDirectoryFreeWheneverItsEventsRun)
         downloader.RunScheduledDownload(dir, list, 20091201, 20131107, Periodicity::Daily, window),
         Result::Ok);
     EXPECT_GE(asked, 40);
+    EXPECT_EQ(refused, 0);
+}
+
+// A request cut off is asked again after a pause; the directory is free
+// while it waits, though its answer came without a wait.
+TEST_F(RequestsInFlightTest, TheDirectoryIsFreeWhenAFailedRequestIsAskedAgain) {
+    const std::filesystem::path dir = dirs_[0].Path();
+    std::vector<std::string> securities(symbols_.stored.begin(), symbols_.stored.begin() + 8);
+    MakeDirectory(dir, securities);
+    std::string list;
+    for (const std::string& symbol : securities) list += symbol + " ";
+    std::map<std::string, int> asked;
+    int again = 0, refused = 0;
+    http_.onRequest = [&](const std::string& url) {
+        if (++asked[url] < 2) return;
+        ++again;
+        StoreWriter other(prompt_, clock_);
+        if (other.Open(dir) != Result::Ok) ++refused;
+    };
+    const Outcome outcome =
+        Run(4, dir, list, 20091201, 20131107, {"--today", "20131107", "--fail-first", "4"});
+    http_.onRequest = nullptr;
+    EXPECT_EQ(outcome.result, Result::Ok);
+    EXPECT_GT(again, 0);
     EXPECT_EQ(refused, 0);
 }
 
