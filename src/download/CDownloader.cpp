@@ -156,7 +156,6 @@ bool CDownloader::StartRun(RunState& run, std::int32_t start, std::int32_t end,
 }
 
 void CDownloader::EndRun(RunState&) {
-    ReleaseDirectory();
     report_.Close();
     if (display_.reloadSecurityList) display_.reloadSecurityList();
 }
@@ -209,12 +208,15 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
         if (progress != nullptr) progress->SetPosition(static_cast<int>(position));
         if (run.total > 0) ShowTimes(run, static_cast<double>(position) / run.total);
         PumpWithDirectoryFree(false);
-        // The window's cancel is looked at after every security, and it may
+        // The window's cancel is looked at after every security; asking may
         // run the window's events.
-        if (scheduled && progress != nullptr) ReleaseDirectory();
-        if (scheduled && progress != nullptr && progress->IsCancelled()) {
-            prompt_.Show("Download is cancelled", kAppCaption, PromptIcon::None, PromptButtons::Ok);
-            break;
+        if (scheduled && progress != nullptr) {
+            ReleaseDirectory();
+            if (progress->IsCancelled()) {
+                prompt_.Show("Download is cancelled", kAppCaption, PromptIcon::None,
+                             PromptButtons::Ok);
+                break;
+            }
         }
     }
     // A stopped or cancelled run leaves nothing in flight.
@@ -223,9 +225,6 @@ void CDownloader::RunList(RunState& run, const std::string& list, Progress* prog
     cancelWindow_ = nullptr;
 }
 
-// The window's events run between securities at most every 50 ms, and on
-// every turn of a wait for the network; the directory is given up first, so
-// that a change made from a window is not refused for the run's writer.
 void CDownloader::ReleaseDirectory() {
     // Entries not where the run read them: the next open starts from where
     // they stand now.
@@ -233,6 +232,9 @@ void CDownloader::ReleaseDirectory() {
     writer_.Close();
 }
 
+// The window's events run between securities at most every 50 ms, and on
+// every turn of a wait for the network; the directory is given up first, so
+// that a change made from a window is not refused for the run's writer.
 void CDownloader::PumpWithDirectoryFree(bool now) {
     const auto time = std::chrono::steady_clock::now();
     if (!now && time - lastPump_ < kPumpInterval) return;

@@ -157,14 +157,15 @@ private:
     std::string reportNote_;      // said on the report line of the security in hand
     std::chrono::milliseconds writerWait_{0};
     DownloadReport report_;
-    // Where the entries of the run's directory stand, read once per run, and
-    // whether a writer has checked the whole index since.
+    // Where the entries of the run's directory stand, read once per directory
+    // and again when the writer finds them moved, and whether a writer has
+    // checked the whole index since.
     std::optional<EntryTable> positions_;
     bool indexChecked_ = false;
     bool positionsStale_ = false;  // the writer found entries moved since they were read
     // The run's one writer. It is closed whenever the run waits on the
-    // network or lets the window's events run, so that nobody else waits
-    // for the directory longer than that; what it checked of the index at one
+    // network, shows a message or lets the window's events run, so that
+    // nobody else waits for the directory longer than that; what it checked of the index at one
     // open it need not check again at the next.
     StoreWriter writer_;
     std::chrono::steady_clock::time_point lastPump_{};

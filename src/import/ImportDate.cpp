@@ -1,9 +1,9 @@
 #include "import/ImportDate.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <map>
 
 namespace corvane {
 namespace {
@@ -169,20 +169,8 @@ std::optional<std::int32_t> ParseDate(std::string_view text, DateLayout layout) 
 std::optional<DateLayout> DetectDateLayout(const std::vector<std::string_view>& texts,
                                            std::string& problem) {
     // Each text once, with how many rows give it: a day file gives one date.
-    std::vector<std::pair<std::string_view, std::size_t>> distinct;
-    for (const std::string_view text : texts) {
-        if (distinct.empty() || distinct.back().first != text) distinct.emplace_back(text, 0);
-        ++distinct.back().second;
-    }
-    std::sort(distinct.begin(), distinct.end());
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < distinct.size(); ++i) {
-        if (kept > 0 && distinct[kept - 1].first == distinct[i].first)
-            distinct[kept - 1].second += distinct[i].second;
-        else
-            distinct[kept++] = distinct[i];
-    }
-    distinct.resize(kept);
+    std::map<std::string_view, std::size_t> distinct;
+    for (const std::string_view text : texts) ++distinct[text];
     // The layout that reads the most texts; the rows it cannot read are bad
     // rows, named one by one, not a reason to refuse the file.
     std::vector<std::pair<DateLayout, std::size_t>> best;
